@@ -1,0 +1,74 @@
+#include "app/glimmerfen_app.h"
+
+#include <execinfo.h>
+#include <wx/msgdlg.h>
+
+#include <exception>
+#include <iostream>
+
+#include "gui/glimmerfen_frame.h"
+#include "rules/game_state.h"
+
+namespace glimmerfen {
+
+namespace {
+
+std::string stack_trace() {
+    void* frames[64];
+    int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    std::string trace;
+    for (int i = 0; symbols && i < count; ++i) {
+        trace += std::string("  ") + symbols[i] + "\n";
+    }
+    free(symbols);
+    return trace;
+}
+
+}  // namespace
+
+std::string current_exception_text() {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void report_fatal_error(const std::string& error_text) {
+    std::string message =
+        "Error starting game:\n" + error_text + "\n\nFull traceback:\n" + stack_trace();
+    std::cout << message << std::endl;
+    try {
+        if (wxTheApp) {
+            wxMessageBox(wxString::FromUTF8(message), "Glimmerfen Error", wxOK | wxICON_ERROR);
+        }
+    } catch (...) {
+    }
+}
+
+bool GlimmerfenApp::OnInit() {
+    try {
+        initialize_game_state();
+        load_game_state();
+        auto* frame = new GlimmerfenFrame();
+        frame->Show();
+        return true;
+    } catch (...) {
+        report_fatal_error(current_exception_text());
+        return false;
+    }
+}
+
+bool GlimmerfenApp::OnExceptionInMainLoop() {
+    report_fatal_error(current_exception_text());
+    return false;
+}
+
+void GlimmerfenApp::OnUnhandledException() {
+    report_fatal_error(current_exception_text());
+}
+
+}  // namespace glimmerfen

@@ -1,0 +1,259 @@
+#include "gui/glimmerfen_frame.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include <cctype>
+#include <exception>
+
+#include "rules/boost.h"
+#include "rules/clock.h"
+#include "rules/daily_welcome.h"
+#include "rules/debug_log.h"
+#include "rules/game_state.h"
+#include "rules/game_tick.h"
+#include "rules/saving.h"
+#include "rules/sound.h"
+#include "rules/speech.h"
+#include "rules/status_line.h"
+
+namespace glimmerfen {
+
+namespace {
+
+constexpr int VISUAL_TIMER_MS = 100;
+constexpr int GAME_TIMER_MS = 1000;
+constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
+constexpr const char* STOP_LABEL = "Stop Popping Bubbles (Space)";
+
+struct ButtonEntry {
+    int row;
+    const char* label;
+    int key;
+    wxButton* GlimmerfenFrame::*button;
+    void (GlimmerfenFrame::*handler)();
+};
+
+constexpr ButtonEntry BUTTONS[] = {
+    {0, POP_LABEL, ' ', &GlimmerfenFrame::pop_button, &GlimmerfenFrame::on_pop_bubbles},
+    {0, "Shop (S)", 'S', &GlimmerfenFrame::shop_button, &GlimmerfenFrame::on_shop},
+    {0, "Diamond Shop (D)", 'D', &GlimmerfenFrame::diamond_shop_button,
+     &GlimmerfenFrame::on_diamond_shop},
+    {1, "Pets (P)", 'P', &GlimmerfenFrame::pets_button, &GlimmerfenFrame::on_pets},
+    {1, "Ruby Shop (R)", 'R', &GlimmerfenFrame::ruby_shop_button, &GlimmerfenFrame::on_ruby_shop},
+    {1, "Weapons (W)", 'W', &GlimmerfenFrame::weapons_button, &GlimmerfenFrame::on_weapons},
+    {2, "Dungeon (U)", 'U', &GlimmerfenFrame::dungeon_button, &GlimmerfenFrame::on_dungeon},
+    {2, "Resources (E)", 'E', &GlimmerfenFrame::resources_button, &GlimmerfenFrame::on_resources},
+    {2, "Palace (A)", 'A', &GlimmerfenFrame::palace_button, &GlimmerfenFrame::on_palace},
+    {2, "Library (L)", 'L', &GlimmerfenFrame::library_button, &GlimmerfenFrame::on_library},
+    {3, "Settings (O)", 'O', &GlimmerfenFrame::settings_button, &GlimmerfenFrame::on_settings},
+    {3, "Find Players (F)", 'F', &GlimmerfenFrame::search_button,
+     &GlimmerfenFrame::on_player_search},
+    {3, "Gifts (G)", 'G', &GlimmerfenFrame::gifts_button, &GlimmerfenFrame::on_gifts},
+};
+constexpr int BUTTON_ROWS = 4;
+
+bool is_spellcaster() {
+    return get_text("combat_type", "weapon_user") == "spellcaster";
+}
+
+void set_area_flag(const char* area, const char* flag, bool value) {
+    if (Json* record = find_map(game_state, area)) {
+        (*record)[flag] = value;
+    }
+}
+
+}  // namespace
+
+GlimmerfenFrame::GlimmerfenFrame()
+    : wxFrame(nullptr, wxID_ANY, "Glimmerfen", wxDefaultPosition, wxSize(800, 600)) {
+    Bind(wxEVT_CLOSE_WINDOW, &GlimmerfenFrame::on_close, this);
+    main_panel = new wxPanel(this);
+    build_layout();
+    Bind(wxEVT_CHAR_HOOK, &GlimmerfenFrame::on_key_press, this);
+    start_timers();
+    is_popping = false;
+    load_game_state_from_cloud();
+    refresh_button_visibility();
+    enter_open_world();
+    update_display();
+    give_daily_welcome();
+}
+
+GlimmerfenFrame::~GlimmerfenFrame() {
+    stop_timers();
+}
+
+void GlimmerfenFrame::build_layout() {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    status_text = new wxStaticText(main_panel, wxID_ANY, "Loading...");
+    status_text->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    column->Add(status_text, 0, wxALL | wxEXPAND, 10);
+
+    wxBoxSizer* rows[BUTTON_ROWS];
+    for (auto*& row : rows) {
+        row = new wxBoxSizer(wxHORIZONTAL);
+        column->Add(row, 0, wxALL | wxEXPAND, 5);
+    }
+    for (const auto& entry : BUTTONS) {
+        auto* button = new wxButton(main_panel, wxID_ANY, entry.label);
+        button->Bind(wxEVT_BUTTON,
+                     [this, handler = entry.handler](wxCommandEvent&) { (this->*handler)(); });
+        rows[entry.row]->Add(button, 1, wxALL, 5);
+        this->*entry.button = button;
+    }
+    bool spellcaster = is_spellcaster();
+    weapons_button->Show(!spellcaster);
+    library_button->Show(spellcaster);
+    main_panel->SetSizer(column);
+}
+
+void GlimmerfenFrame::start_timers() {
+    timer = new wxTimer(this);
+    Bind(wxEVT_TIMER, &GlimmerfenFrame::on_timer, this, timer->GetId());
+    timer->Start(VISUAL_TIMER_MS);
+    game_timer = new wxTimer(this);
+    Bind(wxEVT_TIMER, &GlimmerfenFrame::on_game_timer, this, game_timer->GetId());
+    game_timer->Start(GAME_TIMER_MS);
+}
+
+void GlimmerfenFrame::stop_timers() {
+    auto stop = [](wxTimer*& each) {
+        if (each) {
+            each->Stop();
+            delete each;
+            each = nullptr;
+        }
+    };
+    stop(timer);
+    stop(game_timer);
+}
+
+// Every start finds the player outside all areas, with the first village quest ten minutes away.
+void GlimmerfenFrame::enter_open_world() {
+    set_area_flag("library", "in_library", false);
+    if (get_number("last_quest_time", 0.0) == 0.0) {
+        game_state["last_quest_time"] = now_ms();
+    }
+    set_area_flag("dungeon", "in_dungeon", false);
+    set_area_flag("palace", "in_palace", false);
+}
+
+void GlimmerfenFrame::update_display() {
+    status_text->SetLabel(status_line_text());
+}
+
+void GlimmerfenFrame::refresh_button_visibility() {
+    bool spellcaster = is_spellcaster();
+    weapons_button->Show(!spellcaster);
+    library_button->Show(spellcaster);
+    main_panel->Layout();
+}
+
+void GlimmerfenFrame::on_key_press(wxKeyEvent& event) {
+    int code = event.GetKeyCode();
+    int key = (code >= 0 && code < 256) ? std::toupper(code) : code;
+    for (const auto& entry : BUTTONS) {
+        if (entry.key == key) {
+            (this->*entry.handler)();
+            return;
+        }
+    }
+    event.Skip();
+}
+
+void GlimmerfenFrame::on_timer(wxTimerEvent&) {
+    if (!get_bool("enable_visuals", true) || !is_popping) {
+        return;
+    }
+    main_panel->Refresh();
+}
+
+void GlimmerfenFrame::on_close(wxCloseEvent&) {
+    stop_timers();
+    auto_save();
+    Destroy();
+}
+
+void GlimmerfenFrame::on_game_timer(wxTimerEvent&) {
+    // A rule that fails must not stop the clock of the whole game.
+    try {
+        run_game_tick(is_popping);
+    } catch (const std::exception& failure) {
+        debug_log(std::string("Exception in game tick: ") + failure.what());
+    }
+    update_display();
+}
+
+void GlimmerfenFrame::on_pop_bubbles() {
+    if (is_popping) {
+        is_popping = false;
+        pop_button->SetLabel(POP_LABEL);
+        stop_music();
+        stop_bubble_visuals();
+        speak_as_character("Stopped popping bubbles", "narrator");
+        auto_save();
+    } else {
+        is_popping = true;
+        pop_button->SetLabel(STOP_LABEL);
+        play_music(popping_music_track());
+        start_bubble_visuals();
+        speak_as_character("Started popping bubbles", "narrator");
+    }
+    update_display();
+}
+
+void GlimmerfenFrame::start_bubble_visuals() {
+    if (!get_bool("enable_visuals", true)) {
+        return;
+    }
+    append_trace_line(
+        "visual_debug.txt",
+        "Starting visuals with BPS: " + game_state.value("bubbles_per_second", Json(1)).dump());
+}
+
+void GlimmerfenFrame::stop_bubble_visuals() {}
+
+void GlimmerfenFrame::on_shop() {
+    update_display();
+}
+void GlimmerfenFrame::on_diamond_shop() {
+    update_display();
+}
+void GlimmerfenFrame::on_ruby_shop() {
+    update_display();
+}
+void GlimmerfenFrame::on_pets() {
+    update_display();
+}
+void GlimmerfenFrame::on_weapons() {
+    update_display();
+}
+void GlimmerfenFrame::on_dungeon() {
+    update_display();
+}
+void GlimmerfenFrame::on_resources() {
+    update_display();
+}
+void GlimmerfenFrame::on_palace() {
+    update_display();
+}
+
+void GlimmerfenFrame::on_library() {
+    if (!is_spellcaster()) {
+        wxMessageBox(
+            "The library is only available to spellcasters. Change your combat type in Settings "
+            "to access the library.",
+            "Library Unavailable", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    update_display();
+}
+
+void GlimmerfenFrame::on_settings() {}
+void GlimmerfenFrame::on_player_search() {}
+void GlimmerfenFrame::on_gifts() {
+    update_display();
+}
+
+}  // namespace glimmerfen

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+namespace glimmerfen {
+
+// The main window: a status line over thirteen buttons, each with a one-letter key, and the two
+// timers that drive the game.
+class GlimmerfenFrame : public wxFrame {
+  public:
+    GlimmerfenFrame();
+    ~GlimmerfenFrame() override;
+
+    void update_display();
+    void refresh_button_visibility();
+
+    void on_key_press(wxKeyEvent& event);
+    void on_timer(wxTimerEvent& event);
+    void on_close(wxCloseEvent& event);
+    void on_game_timer(wxTimerEvent& event);
+    void on_pop_bubbles();
+
+    void start_bubble_visuals();
+    void stop_bubble_visuals();
+
+    void on_shop();
+    void on_diamond_shop();
+    void on_ruby_shop();
+    void on_pets();
+    void on_weapons();
+    void on_dungeon();
+    void on_resources();
+    void on_palace();
+    void on_library();
+    void on_settings();
+    void on_player_search();
+    void on_gifts();
+
+    bool is_popping = false;
+
+    wxPanel* main_panel = nullptr;
+    wxStaticText* status_text = nullptr;
+    wxButton* pop_button = nullptr;
+    wxButton* shop_button = nullptr;
+    wxButton* diamond_shop_button = nullptr;
+    wxButton* pets_button = nullptr;
+    wxButton* ruby_shop_button = nullptr;
+    wxButton* weapons_button = nullptr;
+    wxButton* dungeon_button = nullptr;
+    wxButton* resources_button = nullptr;
+    wxButton* palace_button = nullptr;
+    wxButton* library_button = nullptr;
+    wxButton* settings_button = nullptr;
+    wxButton* search_button = nullptr;
+    wxButton* gifts_button = nullptr;
+
+    wxTimer* timer = nullptr;
+    wxTimer* game_timer = nullptr;
+
+  private:
+    void build_layout();
+    void start_timers();
+    void stop_timers();
+    void enter_open_world();
+};
+
+}  // namespace glimmerfen

@@ -1,0 +1,54 @@
+#include "rules/paths.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace glimmerfen {
+
+namespace {
+
+std::filesystem::path env_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+std::filesystem::path executable_dir() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : exe.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path data_dir() {
+    if (auto home = env_path("GLIMMERFEN_HOME"); !home.empty()) {
+        return home;
+    }
+    if (auto xdg = env_path("XDG_DATA_HOME"); !xdg.empty()) {
+        return xdg / "glimmerfen";
+    }
+    return env_path("HOME") / ".local" / "share" / "glimmerfen";
+}
+
+std::filesystem::path resource_dir() {
+    std::error_code error;
+    auto beside = executable_dir();
+    if (!beside.empty() && std::filesystem::is_directory(beside / "Sounds", error)) {
+        return beside;
+    }
+#ifdef GLIMMERFEN_SOURCE_DIR
+    return GLIMMERFEN_SOURCE_DIR;
+#else
+    return std::filesystem::current_path(error);
+#endif
+}
+
+std::filesystem::path legacy_save_path() {
+    return data_dir() / "bubble_progress.txt";
+}
+
+std::filesystem::path session_file_path() {
+    return data_dir() / "bubble_session.json";
+}
+
+}  // namespace glimmerfen

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace glimmerfen {
+
+// How a sentence reaches the player's ears. The audio layer installs the real voice at start;
+// tests install a recorder.
+class Speech {
+  public:
+    virtual ~Speech() = default;
+    virtual void speak(const std::string& text, const std::string& character) = 0;
+};
+
+// Installs a speech implementation and hands back the one it replaces.
+std::unique_ptr<Speech> install_speech(std::unique_ptr<Speech> speech);
+
+// Speaks a sentence in a character's voice; returns once it has started (or been spoken).
+void speak_as_character(const std::string& text, const std::string& character = "narrator");
+
+}  // namespace glimmerfen

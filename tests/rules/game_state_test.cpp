@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <regex>
+
+#include "rules/debug_log.h"
+#include "rules/game_state.h"
+#include "rules/paths.h"
+#include "rules_fixture.h"
+
+namespace glimmerfen {
+namespace {
+
+using test::read_file;
+using test::RulesTest;
+using test::write_file;
+
+class GameStateTest : public RulesTest {};
+
+TEST_F(GameStateTest, DefaultsFillAnEmptyRecordInOrder) {
+    initialize_game_state();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : game_state.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "bubbles", "bubble_count", "bubbles_per_second", "diamonds", "rubies",
+                        "pets", "weapons", "dungeon", "palace", "combat_level", "last_save",
+                        "last_spa_visit", "username", "use_neural_voices", "upgrades"}));
+    EXPECT_EQ(game_state["upgrades"].size(), 9u);
+    EXPECT_EQ(game_state["upgrades"].begin().key(), "Auto Popper");
+    EXPECT_EQ(game_state["upgrades"]["Infinity Engine"],
+              Json({{"cost", 50000}, {"boost", 100}, {"owned", 0}}));
+    EXPECT_TRUE(game_state["bubbles"].is_number_integer());
+}
+
+TEST_F(GameStateTest, MergeFillsMissingEntriesOneLevelDeepAndKeepsStoredValues) {
+    game_state["upgrades"] = {{"Auto Popper", {{"cost", 57}, {"owned", 1}}}};
+    game_state["dungeon"] = {{"in_dungeon", true}};
+    game_state["diamonds"] = 12;
+    game_state["username"] = "ann";
+    initialize_game_state();
+
+    EXPECT_EQ(game_state["upgrades"].size(), 9u);
+    EXPECT_EQ(game_state["upgrades"]["Auto Popper"], Json({{"cost", 57}, {"owned", 1}}))
+        << "an existing upgrade record keeps its values, even without boost";
+    EXPECT_EQ(game_state["upgrades"]["Foam Factory"]["cost"], 500);
+    EXPECT_EQ(game_state["dungeon"]["in_dungeon"], true);
+    EXPECT_EQ(game_state["dungeon"]["current_floor"], 1);
+    EXPECT_TRUE(game_state["dungeon"]["traps"].is_object());
+    EXPECT_EQ(game_state["diamonds"], 12);
+    EXPECT_EQ(game_state["username"], "ann");
+}
+
+TEST_F(GameStateTest, DefaultMapsAreFreshObjects) {
+    initialize_game_state();
+    game_state["pets"]["Wave Spirit"] = {{"level", 1}};
+    game_state.erase("pets");
+    initialize_game_state();
+    EXPECT_TRUE(game_state["pets"].empty());
+}
+
+TEST_F(GameStateTest, BalanceHelpersKeepBothKeysEqualAndSaturate) {
+    initialize_game_state();
+    add_bubbles(1234);
+    EXPECT_EQ(game_state["bubbles"], 1234);
+    EXPECT_EQ(game_state["bubble_count"], 1234);
+    set_bubble_balance(std::numeric_limits<std::int64_t>::max() - 1);
+    add_bubbles(10);
+    EXPECT_EQ(get_bubble_balance(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(game_state["bubbles"], game_state["bubble_count"]);
+}
+
+TEST_F(GameStateTest, ReadersFallBackOnAbsentOrForeignValues) {
+    game_state = {{"big", 1e300}, {"text", "x"}, {"fraction", 2.9}, {"flag", 1}};
+    EXPECT_EQ(get_int("big", 0), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(get_int("text", 7), 7);
+    EXPECT_EQ(get_int("fraction", 0), 2);
+    EXPECT_EQ(get_int("absent", 5), 5);
+    EXPECT_TRUE(get_bool("flag", true)) << "a number is not a true/false value";
+    EXPECT_EQ(get_number("absent", 1.5), 1.5);
+}
+
+TEST_F(GameStateTest, NoLegacyFileLoadsNothing) {
+    initialize_game_state();
+    Json before = game_state;
+    EXPECT_EQ(load_game_state(), std::nullopt);
+    EXPECT_EQ(game_state, before);
+}
+
+TEST_F(GameStateTest, BadLegacyFileIsLoggedAndLeavesTheRecord) {
+    initialize_game_state();
+    game_state["diamonds"] = 3;
+    write_file(legacy_save_path(), "{not json");
+    EXPECT_EQ(load_game_state(), false);
+    EXPECT_EQ(game_state["diamonds"], 3);
+    auto lines = file_lines("debug.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("] Error loading legacy save: "), std::string::npos);
+}
+
+TEST_F(GameStateTest, LegacyLoadReplacesKeysDropsUnknownPetsAndRecomputesTheRate) {
+    initialize_game_state();
+    write_file(legacy_save_path(), R"({
+        "bubble_count": 777, "diamonds": 40, "bubbles_per_second": 1234.5,
+        "pets": {"Old Pet": {"level": 1}, "Wave Spirit": {"level": 1}, "Other Pet": {"level": 2}},
+        "upgrades": {"Auto Popper": {"cost": 57, "boost": 1, "owned": 1}}
+    })");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(load_game_state(), true);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(game_state["bubbles"], 777);
+    EXPECT_EQ(game_state["bubble_count"], 777);
+    EXPECT_EQ(game_state["diamonds"], 40);
+    EXPECT_EQ(game_state["upgrades"].size(), 1u) << "keys are replaced, not merged";
+    EXPECT_EQ(game_state["pets"], Json({{"Wave Spirit", {{"level", 1}}}}));
+    EXPECT_EQ(printed, "Cleaned up invalid pets: Old Pet, Other Pet\n");
+    auto log = file_lines("debug.log");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("] Removed invalid pets: ['Old Pet', 'Other Pet']"), std::string::npos);
+
+    auto bps = file_lines("bps_debug.log");
+    ASSERT_EQ(bps.size(), 2u);
+    EXPECT_EQ(bps[0], "LOAD: BPS before recalc: 1,234.50");
+    EXPECT_EQ(bps[1], "UPDATE: base=2, pet=1.20, booster=1.00, boost=1.00 = 2.40");
+    EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), 2.4);
+}
+
+TEST_F(GameStateTest, LegacyBubblesWinOverBubbleCount) {
+    write_file(legacy_save_path(), R"({"bubbles": 5, "bubble_count": 9})");
+    EXPECT_EQ(load_game_state(), true);
+    EXPECT_EQ(game_state["bubble_count"], 5);
+}
+
+TEST_F(GameStateTest, RateExampleWritesItsExactLogLine) {
+    initialize_game_state();
+    game_state["upgrades"]["Auto Popper"]["owned"] = 1;
+    game_state["upgrades"]["Foam Factory"]["owned"] = 2;
+    game_state["bubble_booster_level"] = 3;
+    update_bubbles_per_second();
+    EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), 15.6);
+    EXPECT_EQ(
+        file_lines("bps_debug.log"),
+        std::vector<std::string>{"UPDATE: base=12, pet=1.00, booster=1.30, boost=1.00 = 15.60"});
+}
+
+TEST_F(GameStateTest, UpgradeEntriesWithoutBothFieldsAddNothing) {
+    game_state["upgrades"] = {
+        {"Broken", 5}, {"No owned", {{"boost", 3}}}, {"Good", {{"boost", 2}, {"owned", 3}}}};
+    update_bubbles_per_second();
+    EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), 7.0);
+}
+
+TEST_F(GameStateTest, RunningBoostEntersTheRateAndAnEndedOneDoesNot) {
+    initialize_game_state();
+    game_state["boost_multiplier"] = 2.0;
+    game_state["boost_end_time"] = clock->seconds + 60;
+    update_bubbles_per_second();
+    EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), 2.0);
+    clock->seconds += 61;
+    update_bubbles_per_second();
+    EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), 1.0);
+    EXPECT_EQ(file_lines("bps_debug.log").back(),
+              "UPDATE: base=1, pet=1.00, booster=1.00, boost=1.00 = 1.00");
+}
+
+TEST_F(GameStateTest, RateLogUsesThousandsSeparators) {
+    game_state["upgrades"] = {{"Huge", {{"boost", 1000000}, {"owned", 2}}}};
+    update_bubbles_per_second();
+    EXPECT_EQ(file_lines("bps_debug.log").back(),
+              "UPDATE: base=2000001, pet=1.00, booster=1.00, boost=1.00 = 2,000,001.00");
+}
+
+TEST_F(GameStateTest, DebugLogLineFormat) {
+    debug_log("hello there");
+    debug_log("again");
+    auto lines = file_lines("debug.log");
+    ASSERT_EQ(lines.size(), 2u);
+    std::regex format(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] hello there)");
+    EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
+}
+
+TEST_F(GameStateTest, DebugLogFailureIsPrintedAndTheGameGoesOn) {
+    std::filesystem::create_directory("debug.log");
+    ::testing::internal::CaptureStdout();
+    debug_log("lost");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Debug log error: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace glimmerfen

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game, the service and the tests need; does nothing when all
+# are present. Runs apt-get as root (directly, or through sudo when available).
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake pkg-config ccache
+    libwxgtk3.2-dev libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev espeak-ng
+    libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth sox lame imagemagick
+    nodejs npm
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+# Node.js may come from outside Debian's archive (with npm bundled); any working node and npm do.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+    filtered=()
+    for package in "${missing[@]}"; do
+        [[ "$package" == nodejs || "$package" == npm ]] || filtered+=("$package")
+    done
+    missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
