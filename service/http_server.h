@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+namespace glimmerfen::service {
+
+struct tls_files {
+    std::string certificate;
+    std::string private_key;
+};
+
+// Plain HTTP, or HTTPS when certificate files are given; throws when they cannot be loaded.
+std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls);
+
+// Body size limit, JSON answers for refusals, unknown paths and failures inside a handler:
+// no input makes the service stop answering.
+void install_error_handling(httplib::Server& server);
+
+// Binds to the address; port 0 takes any free port. Answers the bound port or throws.
+int bind_server(httplib::Server& server, const std::string& address, int port);
+
+// Accepts connections on a thread of its own until stopped.
+class server_thread {
+  public:
+    explicit server_thread(httplib::Server& server);
+    ~server_thread();
+    server_thread(const server_thread&) = delete;
+    server_thread& operator=(const server_thread&) = delete;
+
+    // Waits until the server accepts connections; false when it ended instead.
+    bool wait_until_running();
+    bool ended() const { return ended_; }
+    void stop();
+
+  private:
+    httplib::Server& server_;
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,51 @@
+#include "leaderboard.h"
+
+#include <limits>
+
+namespace glimmerfen::service {
+
+namespace {
+
+// What a player must gain to pass the next player up: one more than the gap.
+std::int64_t bubbles_to_pass(std::int64_t next, std::int64_t mine) {
+    auto gap = next - mine;  // both are >= 0, so this cannot overflow
+    return gap == std::numeric_limits<std::int64_t>::max() ? gap : gap + 1;
+}
+
+}  // namespace
+
+leaderboard_service::leaderboard_service(storage& store) : store_(store) {}
+
+void leaderboard_service::load() {
+    std::lock_guard lock(mutex_);
+    store_.for_each_score([this](std::int64_t bubbles, std::int64_t account_id) {
+        index_.insert(bubbles, account_id);
+    });
+}
+
+void leaderboard_service::submit(const leaderboard_entry& entry) {
+    std::lock_guard lock(mutex_);
+    auto previous = store_.get_leaderboard_entry(entry.account_id);
+    store_.put_leaderboard_entry(entry);
+    if (previous) {
+        index_.update(previous->bubbles, entry.bubbles, entry.account_id);
+    } else {
+        index_.insert(entry.bubbles, entry.account_id);
+    }
+}
+
+std::optional<position_info> leaderboard_service::position_of(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    auto entry = store_.get_leaderboard_entry(account_id);
+    if (!entry) {
+        return std::nullopt;
+    }
+    position_info info;
+    info.position = 1 + index_.count_above(entry->bubbles);
+    info.total_players = index_.size();
+    auto next = index_.next_above(entry->bubbles);
+    info.bubbles_to_next = next ? bubbles_to_pass(*next, entry->bubbles) : 0;
+    return info;
+}
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "leaderboard_index.h"
+#include "storage.h"
+
+namespace glimmerfen::service {
+
+struct position_info {
+    std::int64_t position = 0;
+    std::int64_t total_players = 0;
+    std::int64_t bubbles_to_next = 0;
+};
+
+// One row per player, the latest count submitted. The stored rows are the truth; the index is
+// rebuilt from them at start and kept in step with every submission.
+class leaderboard_service {
+  public:
+    explicit leaderboard_service(storage& store);
+
+    void load();
+    void submit(const leaderboard_entry& entry);
+    std::optional<position_info> position_of(std::int64_t account_id);
+
+  private:
+    storage& store_;
+    std::mutex mutex_;
+    leaderboard_index index_;
+};
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,71 @@
+#include "migrations.h"
+
+#include <array>
+#include <string>
+
+#include "sqlite_connection.h"
+
+namespace glimmerfen::service {
+
+namespace {
+
+// Each entry takes the schema from version N to N + 1. Entries are never edited once released;
+// a change of schema is a new entry at the end.
+constexpr std::array MIGRATIONS = {
+    R"sql(
+CREATE TABLE accounts (
+    id INTEGER PRIMARY KEY,
+    email TEXT NOT NULL UNIQUE,
+    username TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    verified INTEGER NOT NULL DEFAULT 0,
+    code_hash TEXT,
+    code_expires_at INTEGER NOT NULL DEFAULT 0,
+    code_attempts INTEGER NOT NULL DEFAULT 0,
+    restriction TEXT CHECK (restriction IN ('banned', 'blocked')),
+    restriction_message TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+    token_hash BLOB PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX sessions_account ON sessions(account_id);
+CREATE TABLE saves (
+    account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    game_state TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE leaderboard (
+    account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    bubbles INTEGER NOT NULL CHECK (bubbles >= 0),
+    username TEXT NOT NULL,
+    timestamp INTEGER NOT NULL
+);
+CREATE INDEX leaderboard_bubbles ON leaderboard(bubbles);
+)sql",
+};
+
+}  // namespace
+
+int latest_schema_version() {
+    return static_cast<int>(MIGRATIONS.size());
+}
+
+void apply_migrations(sqlite_connection& connection) {
+    auto version = connection.query_int64("PRAGMA user_version");
+    if (version > latest_schema_version()) {
+        throw sqlite_error("the database was written by a newer glimmerfen-service (schema " +
+                           std::to_string(version) + ")");
+    }
+    for (auto next = version; next < latest_schema_version(); ++next) {
+        sqlite_transaction transaction(connection);
+        connection.execute_script(MIGRATIONS[static_cast<size_t>(next)]);
+        // The version is a number from this table, never input, so it may be spliced in.
+        connection.execute_script(("PRAGMA user_version = " + std::to_string(next + 1)).c_str());
+        transaction.commit();
+    }
+}
+
+}  // namespace glimmerfen::service

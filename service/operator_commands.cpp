@@ -1,0 +1,94 @@
+#include "operator_commands.h"
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "email_address.h"
+#include "sqlite_storage.h"
+#include "unix_time.h"
+
+namespace glimmerfen::service {
+
+namespace {
+
+constexpr std::size_t SEED_BATCH = 50'000;
+constexpr double SEED_TOP_BUBBLES = 1e12;
+
+// Operator commands work on an existing data folder only; a typing error in --data-dir must
+// not quietly create an empty database somewhere else.
+sqlite_storage open_existing(const std::string& data_dir) {
+    auto path = database_path(data_dir);
+    if (!std::filesystem::exists(path)) {
+        throw std::runtime_error("no database at " + path);
+    }
+    return sqlite_storage(path);
+}
+
+int report_unknown(const std::string& email) {
+    std::cerr << "glimmerfen-service: no account with the address " << email << std::endl;
+    return 1;
+}
+
+// Bubble counts spread over many orders of magnitude, as real balances are.
+std::vector<seeded_player> seed_batch(std::int64_t first, std::int64_t count,
+                                      std::mt19937_64& random) {
+    std::uniform_real_distribution<double> exponent(0.0, std::log(SEED_TOP_BUBBLES));
+    std::vector<seeded_player> batch;
+    batch.reserve(static_cast<std::size_t>(count));
+    for (auto n = first; n < first + count; ++n) {
+        auto number = std::to_string(n);
+        batch.push_back({"seed-" + number + "@seed.invalid", "Seed Player " + number,
+                         static_cast<std::int64_t>(std::exp(exponent(random)))});
+    }
+    return batch;
+}
+
+}  // namespace
+
+std::string database_path(const std::string& data_dir) {
+    return data_dir + "/glimmerfen.db";
+}
+
+int restrict_account(const restrict_options& options) {
+    auto store = open_existing(options.data_dir);
+    auto email = normalise_email(options.email);
+    if (!store.set_restriction(email, restriction{options.status, options.message})) {
+        return report_unknown(email);
+    }
+    std::cout << "Account " << email << " is now " << options.status << std::endl;
+    return 0;
+}
+
+int unrestrict_account(const unrestrict_options& options) {
+    auto store = open_existing(options.data_dir);
+    auto email = normalise_email(options.email);
+    if (!store.set_restriction(email, std::nullopt)) {
+        return report_unknown(email);
+    }
+    std::cout << "Account " << email << " is no longer restricted" << std::endl;
+    return 0;
+}
+
+int seed_leaderboard(const seed_options& options) {
+    std::filesystem::create_directories(options.data_dir);
+    sqlite_storage store(database_path(options.data_dir));
+    if (store.account_count() != 0) {
+        std::cerr << "glimmerfen-service: " << database_path(options.data_dir)
+                  << " already has accounts; seed a new data folder" << std::endl;
+        return 1;
+    }
+    std::mt19937_64 random(options.players);
+    auto now = system_unix_time();
+    for (std::int64_t done = 0; done < options.players;) {
+        auto count = std::min<std::int64_t>(SEED_BATCH, options.players - done);
+        store.seed_players(seed_batch(done + 1, count, random), now);
+        done += count;
+    }
+    std::cout << "Seeded " << options.players << " players into " << database_path(options.data_dir)
+              << std::endl;
+    return 0;
+}
+
+}  // namespace glimmerfen::service

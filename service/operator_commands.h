@@ -1,0 +1,14 @@
+#pragma once
+
+#include "options.h"
+
+namespace glimmerfen::service {
+
+// Each answers the process exit status and says what it did on standard output.
+int restrict_account(const restrict_options& options);
+int unrestrict_account(const unrestrict_options& options);
+int seed_leaderboard(const seed_options& options);
+
+std::string database_path(const std::string& data_dir);
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,205 @@
+#include "options.h"
+
+#include <charconv>
+#include <map>
+
+namespace glimmerfen::service {
+
+namespace {
+
+constexpr const char* USAGE = R"(Usage:
+  glimmerfen-service [options]
+      Serves the game service and the leaderboard service under /prod.
+  glimmerfen-service restrict --data-dir DIR --email ADDR --status banned|blocked [--message TEXT]
+      Restricts an account: its saves are refused and the game is told why.
+  glimmerfen-service unrestrict --data-dir DIR --email ADDR
+      Lifts a restriction.
+  glimmerfen-service seed-leaderboard --data-dir DIR --players N
+      Fills a new, empty data folder with N synthetic players (for load tests).
+
+Options:
+  --listen ADDR            address to listen on (default 127.0.0.1)
+  --port N                 port (default 0: any free port)
+  --port-file FILE         write the chosen port to FILE once the server listens
+  --data-dir DIR           database glimmerfen.db and outbox/ (default ./glimmerfen-data)
+  --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
+  --tls-key FILE           ... and this private key (PEM)
+  --smtp-url URL           send mail through this SMTP server (smtp:// or smtps://);
+                           user and password come from GLIMMERFEN_SMTP_USER and
+                           GLIMMERFEN_SMTP_PASSWORD
+  --mail-from ADDR         sender address of the mails (required with --smtp-url)
+  --parent-pid PID         stop when that process is gone (checked every second)
+  --password-cost COST     argon2id cost: interactive (default), moderate, or min (tests only)
+  --code-ttl-seconds N     lifetime of a verification code (default 900)
+  --help                   show this text
+Without --smtp-url each mail is written to DIR/outbox/ and named on standard output.
+)";
+
+// Reads "--name value" and "--name=value" pairs into a map; repeated or unknown names are refused.
+class flag_reader {
+  public:
+    flag_reader(int argc, const char* const* argv, int first) {
+        for (int i = first; i < argc; ++i) {
+            std::string arg = argv[i];
+            if (arg.rfind("--", 0) != 0) {
+                throw usage_error("unexpected argument: " + arg);
+            }
+            auto equals = arg.find('=');
+            std::string name = arg.substr(0, equals);
+            std::string value;
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (name == "--help") {
+                value = "";
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                throw usage_error(name + " needs a value");
+            }
+            if (!values_.emplace(name, value).second) {
+                throw usage_error(name + " is given twice");
+            }
+        }
+    }
+
+    bool has(const std::string& name) const { return values_.count(name) > 0; }
+
+    std::optional<std::string> take(const std::string& name) {
+        auto found = values_.find(name);
+        if (found == values_.end()) {
+            return std::nullopt;
+        }
+        auto value = found->second;
+        values_.erase(found);
+        return value;
+    }
+
+    std::string take_required(const std::string& name) {
+        auto value = take(name);
+        if (!value || value->empty()) {
+            throw usage_error(name + " is required");
+        }
+        return *value;
+    }
+
+    void expect_nothing_left() const {
+        if (!values_.empty()) {
+            throw usage_error("unknown option: " + values_.begin()->first);
+        }
+    }
+
+  private:
+    std::map<std::string, std::string> values_;
+};
+
+std::int64_t parse_number(const std::string& name, const std::string& text, std::int64_t low,
+                          std::int64_t high) {
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw usage_error(name + " must be a whole number from " + std::to_string(low) + " to " +
+                          std::to_string(high));
+    }
+    return value;
+}
+
+run_options parse_run(flag_reader& flags) {
+    run_options options;
+    if (auto value = flags.take("--listen")) {
+        options.listen = *value;
+    }
+    if (auto value = flags.take("--port")) {
+        options.port = static_cast<int>(parse_number("--port", *value, 0, 65535));
+    }
+    options.port_file = flags.take("--port-file");
+    if (auto value = flags.take("--data-dir")) {
+        options.data_dir = *value;
+    }
+    options.tls_cert = flags.take("--tls-cert");
+    options.tls_key = flags.take("--tls-key");
+    if (options.tls_cert.has_value() != options.tls_key.has_value()) {
+        throw usage_error("--tls-cert and --tls-key go together");
+    }
+    options.smtp_url = flags.take("--smtp-url");
+    auto mail_from = flags.take("--mail-from");
+    if (options.smtp_url && !mail_from) {
+        throw usage_error("--smtp-url needs --mail-from");
+    }
+    if (mail_from) {
+        options.mail_from = *mail_from;
+    }
+    if (auto value = flags.take("--parent-pid")) {
+        options.parent_pid = static_cast<pid_t>(parse_number("--parent-pid", *value, 1, INT32_MAX));
+    }
+    if (auto value = flags.take("--password-cost")) {
+        auto cost = parse_password_cost(*value);
+        if (!cost) {
+            throw usage_error("--password-cost must be interactive, moderate or min");
+        }
+        options.cost = *cost;
+    }
+    if (auto value = flags.take("--code-ttl-seconds")) {
+        options.code_ttl_seconds = parse_number("--code-ttl-seconds", *value, 1, 7 * 24 * 3600);
+    }
+    flags.expect_nothing_left();
+    return options;
+}
+
+restrict_options parse_restrict(flag_reader& flags) {
+    restrict_options options;
+    options.data_dir = flags.take_required("--data-dir");
+    options.email = flags.take_required("--email");
+    options.status = flags.take_required("--status");
+    if (options.status != "banned" && options.status != "blocked") {
+        throw usage_error("--status must be banned or blocked");
+    }
+    options.message = flags.take("--message");
+    flags.expect_nothing_left();
+    return options;
+}
+
+unrestrict_options parse_unrestrict(flag_reader& flags) {
+    unrestrict_options options;
+    options.data_dir = flags.take_required("--data-dir");
+    options.email = flags.take_required("--email");
+    flags.expect_nothing_left();
+    return options;
+}
+
+seed_options parse_seed(flag_reader& flags) {
+    seed_options options;
+    options.data_dir = flags.take_required("--data-dir");
+    options.players = parse_number("--players", flags.take_required("--players"), 1, 100'000'000);
+    flags.expect_nothing_left();
+    return options;
+}
+
+}  // namespace
+
+command parse_command_line(int argc, const char* const* argv) {
+    std::string verb = argc > 1 ? argv[1] : "";
+    bool has_verb = !verb.empty() && verb.rfind("--", 0) != 0;
+    flag_reader flags(argc, argv, has_verb ? 2 : 1);
+    if (flags.has("--help")) {
+        return help_request{};
+    }
+    if (!has_verb) {
+        return parse_run(flags);
+    }
+    if (verb == "restrict") {
+        return parse_restrict(flags);
+    }
+    if (verb == "unrestrict") {
+        return parse_unrestrict(flags);
+    }
+    if (verb == "seed-leaderboard") {
+        return parse_seed(flags);
+    }
+    throw usage_error("unknown command: " + verb);
+}
+
+const char* usage_text() {
+    return USAGE;
+}
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "passwords.h"
+
+namespace glimmerfen::service {
+
+class usage_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct run_options {
+    std::string listen = "127.0.0.1";
+    int port = 0;
+    std::optional<std::string> port_file;
+    std::string data_dir = "./glimmerfen-data";
+    std::optional<std::string> tls_cert;
+    std::optional<std::string> tls_key;
+    std::optional<std::string> smtp_url;
+    std::string mail_from = "glimmerfen@localhost";
+    std::optional<pid_t> parent_pid;
+    password_cost cost = password_cost::interactive;
+    std::int64_t code_ttl_seconds = 15 * 60;
+};
+
+struct restrict_options {
+    std::string data_dir;
+    std::string email;
+    std::string status;
+    std::optional<std::string> message;
+};
+
+struct unrestrict_options {
+    std::string data_dir;
+    std::string email;
+};
+
+struct seed_options {
+    std::string data_dir;
+    std::int64_t players = 0;
+};
+
+struct help_request {};
+
+using command =
+    std::variant<help_request, run_options, restrict_options, unrestrict_options, seed_options>;
+
+// Throws usage_error with a readable reason.
+command parse_command_line(int argc, const char* const* argv);
+const char* usage_text();
+
+}  // namespace glimmerfen::service

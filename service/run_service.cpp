@@ -1,0 +1,87 @@
+#include "run_service.h"
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "accounts.h"
+#include "http_server.h"
+#include "leaderboard.h"
+#include "lifecycle_watch.h"
+#include "mailer.h"
+#include "operator_commands.h"
+#include "port_file.h"
+#include "routes.h"
+#include "sqlite_storage.h"
+
+namespace glimmerfen::service {
+
+namespace {
+
+std::string base_url(const run_options& options, int port) {
+    std::string host =
+        options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
+    return std::string(options.tls_cert ? "https" : "http") + "://" + host + ":" +
+           std::to_string(port);
+}
+
+std::optional<tls_files> tls_of(const run_options& options) {
+    if (!options.tls_cert) {
+        return std::nullopt;
+    }
+    return tls_files{*options.tls_cert, *options.tls_key};
+}
+
+const char* reason_text(stop_reason reason) {
+    switch (reason) {
+        case stop_reason::signal:
+            return "on request";
+        case stop_reason::parent_gone:
+            return "because its parent process ended";
+        case stop_reason::server_ended:
+            break;
+    }
+    return "because the server ended";
+}
+
+}  // namespace
+
+int run_service(const run_options& options) {
+    // Before any thread starts, so that every thread inherits the blocked stop signals.
+    stop_signals signals;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    std::filesystem::create_directories(options.data_dir + "/outbox");
+    sqlite_storage store(database_path(options.data_dir));
+    auto mail = make_mailer({options.data_dir + "/outbox", options.smtp_url, options.mail_from});
+    account_service accounts(store, *mail,
+                             {options.cost, options.code_ttl_seconds, 5, options.mail_from});
+    leaderboard_service leaderboard(store);
+    leaderboard.load();
+    service_context context{store, accounts, leaderboard, system_unix_time};
+
+    auto server = make_server(tls_of(options));
+    install_error_handling(*server);
+    add_auth_routes(*server, context);
+    add_save_routes(*server, context);
+    add_leaderboard_routes(*server, context);
+    int port = bind_server(*server, options.listen, options.port);
+
+    server_thread running(*server);
+    if (!running.wait_until_running()) {
+        throw std::runtime_error("the server stopped while starting");
+    }
+    if (options.port_file) {
+        write_port_file(*options.port_file, port);
+    }
+    std::cout << "glimmerfen-service listening on " << base_url(options, port) << std::endl;
+
+    auto reason = wait_for_stop(signals, options.parent_pid, [&] { return running.ended(); });
+    running.stop();
+    std::cout << "glimmerfen-service stopped " << reason_text(reason) << std::endl;
+    curl_global_cleanup();
+    return reason == stop_reason::server_ended ? 1 : 0;
+}
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,287 @@
+#include "sqlite_storage.h"
+
+#include "migrations.h"
+
+namespace glimmerfen::service {
+
+namespace {
+
+constexpr const char* ACCOUNT_COLUMNS =
+    "a.id, a.email, a.username, a.password_hash, a.verified, a.code_hash, a.code_expires_at, "
+    "a.code_attempts, a.restriction, a.restriction_message";
+
+std::string account_query(const char* tail) {
+    return std::string("SELECT ") + ACCOUNT_COLUMNS + " " + tail;
+}
+
+account read_account(const sqlite_statement& row) {
+    account result;
+    result.id = row.column_int64(0);
+    result.email = row.column_text(1);
+    result.username = row.column_text(2);
+    result.password_hash = row.column_text(3);
+    result.verified = row.column_int64(4) != 0;
+    result.code_hash = row.column_optional_text(5);
+    result.code_expires_at = row.column_int64(6);
+    result.code_attempts = static_cast<int>(row.column_int64(7));
+    if (auto status = row.column_optional_text(8)) {
+        result.restricted = restriction{*status, row.column_optional_text(9)};
+    }
+    return result;
+}
+
+void configure(sqlite_connection& connection) {
+    if (connection.query_text("PRAGMA journal_mode = WAL") != "wal") {
+        throw sqlite_error("the database cannot use write-ahead logging");
+    }
+    connection.execute_script(
+        "PRAGMA synchronous = FULL;"
+        "PRAGMA foreign_keys = ON;"
+        "PRAGMA busy_timeout = 5000;");
+}
+
+}  // namespace
+
+struct sqlite_storage::statements {
+    explicit statements(sqlite3* db)
+        : find_account(db, account_query("FROM accounts a WHERE a.email = ?1")),
+          is_verified(db, "SELECT verified FROM accounts WHERE email = ?1"),
+          upsert_pending(db,
+                         "INSERT INTO accounts (email, username, password_hash, verified, "
+                         "code_hash, code_expires_at, code_attempts, created_at) "
+                         "VALUES (?1, ?2, ?3, 0, ?4, ?5, 0, ?6) "
+                         "ON CONFLICT(email) DO UPDATE SET username = excluded.username, "
+                         "password_hash = excluded.password_hash, code_hash = excluded.code_hash, "
+                         "code_expires_at = excluded.code_expires_at, code_attempts = 0 "
+                         "WHERE verified = 0"),
+          mark_verified(db,
+                        "UPDATE accounts SET verified = 1, code_hash = NULL, code_attempts = 0 "
+                        "WHERE id = ?1 AND verified = 0 AND code_hash = ?2 "
+                        "AND code_expires_at > ?3 AND code_attempts < ?4"),
+          count_failed_code(db,
+                            "UPDATE accounts SET code_attempts = code_attempts + 1 "
+                            "WHERE id = ?1 AND code_attempts < ?2"),
+          set_restriction(db,
+                          "UPDATE accounts SET restriction = ?1, restriction_message = ?2 "
+                          "WHERE email = ?3"),
+          add_session(db,
+                      "INSERT INTO sessions (token_hash, account_id, created_at) "
+                      "VALUES (?1, ?2, ?3)"),
+          account_for_session(db, account_query("FROM sessions s JOIN accounts a "
+                                                "ON a.id = s.account_id WHERE s.token_hash = ?1")),
+          remove_session(db, "DELETE FROM sessions WHERE token_hash = ?1"),
+          put_save(db,
+                   "INSERT INTO saves (account_id, game_state, updated_at) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT(account_id) DO UPDATE SET game_state = excluded.game_state, "
+                   "updated_at = excluded.updated_at"),
+          get_save(db, "SELECT game_state FROM saves WHERE account_id = ?1"),
+          get_leaderboard_entry(db,
+                                "SELECT bubbles, username, timestamp FROM leaderboard "
+                                "WHERE account_id = ?1"),
+          put_leaderboard_entry(db,
+                                "INSERT INTO leaderboard (account_id, bubbles, username, "
+                                "timestamp) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT(account_id) DO UPDATE SET bubbles = excluded.bubbles, "
+                                "username = excluded.username, timestamp = excluded.timestamp"),
+          all_scores(db, "SELECT bubbles, account_id FROM leaderboard"),
+          account_count(db, "SELECT count(*) FROM accounts"),
+          insert_seeded_account(db,
+                                "INSERT INTO accounts (email, username, password_hash, verified, "
+                                "created_at) VALUES (?1, ?2, '', 0, ?3) RETURNING id") {}
+
+    sqlite_statement find_account;
+    sqlite_statement is_verified;
+    sqlite_statement upsert_pending;
+    sqlite_statement mark_verified;
+    sqlite_statement count_failed_code;
+    sqlite_statement set_restriction;
+    sqlite_statement add_session;
+    sqlite_statement account_for_session;
+    sqlite_statement remove_session;
+    sqlite_statement put_save;
+    sqlite_statement get_save;
+    sqlite_statement get_leaderboard_entry;
+    sqlite_statement put_leaderboard_entry;
+    sqlite_statement all_scores;
+    sqlite_statement account_count;
+    sqlite_statement insert_seeded_account;
+};
+
+sqlite_storage::sqlite_storage(const std::string& path) : connection_(path) {
+    configure(connection_);
+    apply_migrations(connection_);
+    statements_ = std::make_unique<statements>(connection_.handle());
+}
+
+// Statements are finalised before the connection closes; closing the last connection
+// checkpoints the write-ahead log into the database file.
+sqlite_storage::~sqlite_storage() {
+    statements_.reset();
+}
+
+std::optional<account> sqlite_storage::find_account(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->find_account);
+    query->bind(1, email);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    return read_account(statements_->find_account);
+}
+
+registration_outcome sqlite_storage::register_pending(const pending_account& pending) {
+    std::lock_guard lock(mutex_);
+    sqlite_transaction transaction(connection_);
+    std::optional<bool> verified;
+    {
+        statement_use query(statements_->is_verified);
+        query->bind(1, pending.email);
+        if (query->step()) {
+            verified = statements_->is_verified.column_int64(0) != 0;
+        }
+    }
+    if (verified.value_or(false)) {
+        return registration_outcome::already_verified;
+    }
+    {
+        statement_use upsert(statements_->upsert_pending);
+        upsert->bind(1, pending.email)
+            .bind(2, pending.username)
+            .bind(3, pending.password_hash)
+            .bind(4, pending.code_hash)
+            .bind(5, pending.code_expires_at)
+            .bind(6, pending.now);
+        upsert->execute();
+    }
+    transaction.commit();
+    return verified ? registration_outcome::replaced : registration_outcome::created;
+}
+
+bool sqlite_storage::mark_verified(std::int64_t account_id, const std::string& code_hash,
+                                   std::int64_t now, int max_attempts) {
+    std::lock_guard lock(mutex_);
+    statement_use update(statements_->mark_verified);
+    update->bind(1, account_id).bind(2, code_hash).bind(3, now).bind(4, max_attempts);
+    return update->execute() == 1;
+}
+
+void sqlite_storage::count_failed_code(std::int64_t account_id, int max_attempts) {
+    std::lock_guard lock(mutex_);
+    statement_use update(statements_->count_failed_code);
+    update->bind(1, account_id).bind(2, max_attempts);
+    update->execute();
+}
+
+bool sqlite_storage::set_restriction(const std::string& email,
+                                     const std::optional<restriction>& restricted) {
+    std::lock_guard lock(mutex_);
+    statement_use update(statements_->set_restriction);
+    if (restricted) {
+        update->bind(1, restricted->status).bind_optional(2, restricted->message);
+    } else {
+        update->bind_null(1).bind_null(2);
+    }
+    update->bind(3, email);
+    return update->execute() == 1;
+}
+
+void sqlite_storage::add_session(const std::string& token_hash, std::int64_t account_id,
+                                 std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    statement_use insert(statements_->add_session);
+    insert->bind_blob(1, token_hash).bind(2, account_id).bind(3, now);
+    insert->execute();
+}
+
+std::optional<account> sqlite_storage::account_for_session(const std::string& token_hash) {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->account_for_session);
+    query->bind_blob(1, token_hash);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    return read_account(statements_->account_for_session);
+}
+
+void sqlite_storage::remove_session(const std::string& token_hash) {
+    std::lock_guard lock(mutex_);
+    statement_use remove(statements_->remove_session);
+    remove->bind_blob(1, token_hash);
+    remove->execute();
+}
+
+void sqlite_storage::put_save(std::int64_t account_id, const std::string& game_state,
+                              std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    statement_use upsert(statements_->put_save);
+    upsert->bind(1, account_id).bind(2, game_state).bind(3, now);
+    upsert->execute();
+}
+
+std::optional<std::string> sqlite_storage::get_save(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->get_save);
+    query->bind(1, account_id);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    return statements_->get_save.column_text(0);
+}
+
+std::optional<leaderboard_entry> sqlite_storage::get_leaderboard_entry(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->get_leaderboard_entry);
+    query->bind(1, account_id);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    const auto& row = statements_->get_leaderboard_entry;
+    return leaderboard_entry{account_id, row.column_int64(0), row.column_text(1),
+                             row.column_int64(2)};
+}
+
+void sqlite_storage::put_leaderboard_entry(const leaderboard_entry& entry) {
+    std::lock_guard lock(mutex_);
+    statement_use upsert(statements_->put_leaderboard_entry);
+    upsert->bind(1, entry.account_id)
+        .bind(2, entry.bubbles)
+        .bind(3, entry.username)
+        .bind(4, entry.timestamp);
+    upsert->execute();
+}
+
+void sqlite_storage::for_each_score(
+    const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->all_scores);
+    while (query->step()) {
+        visit(statements_->all_scores.column_int64(0), statements_->all_scores.column_int64(1));
+    }
+}
+
+std::int64_t sqlite_storage::account_count() {
+    std::lock_guard lock(mutex_);
+    statement_use query(statements_->account_count);
+    return query->step() ? statements_->account_count.column_int64(0) : 0;
+}
+
+void sqlite_storage::seed_players(const std::vector<seeded_player>& players, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    sqlite_transaction transaction(connection_);
+    for (const auto& player : players) {
+        std::int64_t id = 0;
+        {
+            statement_use insert(statements_->insert_seeded_account);
+            insert->bind(1, player.email).bind(2, player.username).bind(3, now);
+            if (insert->step()) {
+                id = statements_->insert_seeded_account.column_int64(0);
+            }
+        }
+        statement_use score(statements_->put_leaderboard_entry);
+        score->bind(1, id).bind(2, player.bubbles).bind(3, player.username).bind(4, now);
+        score->execute();
+    }
+    transaction.commit();
+}
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerfen::service {
+
+// An operator's restriction of an account: status "banned" or "blocked", and an optional reason.
+struct restriction {
+    std::string status;
+    std::optional<std::string> message;
+};
+
+struct account {
+    std::int64_t id = 0;
+    std::string email;
+    std::string username;
+    std::string password_hash;
+    bool verified = false;
+    std::optional<std::string> code_hash;
+    std::int64_t code_expires_at = 0;
+    int code_attempts = 0;
+    std::optional<restriction> restricted;
+};
+
+// What registration stores for an address that is new or not yet verified.
+struct pending_account {
+    std::string email;
+    std::string username;
+    std::string password_hash;
+    std::string code_hash;
+    std::int64_t code_expires_at = 0;
+    std::int64_t now = 0;
+};
+
+enum class registration_outcome { created, replaced, already_verified };
+
+struct leaderboard_entry {
+    std::int64_t account_id = 0;
+    std::int64_t bubbles = 0;
+    std::string username;
+    std::int64_t timestamp = 0;
+};
+
+// A synthetic player for load tests: an account nobody can log in to, with a leaderboard row.
+struct seeded_player {
+    std::string email;
+    std::string username;
+    std::int64_t bubbles = 0;
+};
+
+// Everything the service keeps. Each call is atomic on its own; implementations serialise access.
+class storage {
+  public:
+    virtual ~storage() = default;
+
+    virtual std::optional<account> find_account(const std::string& email) = 0;
+    virtual registration_outcome register_pending(const pending_account& pending) = 0;
+    // Marks the account verified if the code still matches, has not expired and has tries left.
+    virtual bool mark_verified(std::int64_t account_id, const std::string& code_hash,
+                               std::int64_t now, int max_attempts) = 0;
+    // Counts a wrong code, never beyond max_attempts.
+    virtual void count_failed_code(std::int64_t account_id, int max_attempts) = 0;
+    // False when no account has this address.
+    virtual bool set_restriction(const std::string& email,
+                                 const std::optional<restriction>& restricted) = 0;
+
+    virtual void add_session(const std::string& token_hash, std::int64_t account_id,
+                             std::int64_t now) = 0;
+    virtual std::optional<account> account_for_session(const std::string& token_hash) = 0;
+    virtual void remove_session(const std::string& token_hash) = 0;
+
+    virtual void put_save(std::int64_t account_id, const std::string& game_state,
+                          std::int64_t now) = 0;
+    virtual std::optional<std::string> get_save(std::int64_t account_id) = 0;
+
+    virtual std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) = 0;
+    virtual void put_leaderboard_entry(const leaderboard_entry& entry) = 0;
+    virtual void for_each_score(
+        const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) = 0;
+    virtual std::int64_t account_count() = 0;
+    virtual void seed_players(const std::vector<seeded_player>& players, std::int64_t now) = 0;
+};
+
+}  // namespace glimmerfen::service
