@@ -2,6 +2,12 @@
 
 #include "rules/boost.h"
 #include "rules/game_state.h"
+#include "rules/pet_feeding.h"
+#include "rules/sound.h"
+#include "rules/speech.h"
+#include "rules/status_announcement.h"
+#include "rules/treasure_chest.h"
+#include "rules/village_quests.h"
 #include "rules/whole_number.h"
 
 namespace glimmerfen {
@@ -13,10 +19,43 @@ bool area_flag(const char* area, const char* flag) {
     return record && read_bool(*record, flag, false);
 }
 
-void pay_out(const AreaFlags& /*areas*/) {
+void feed_pets() {
+    if (auto fed = feed_pets_automatically()) {
+        speak_as_character(feeding_announcement(*fed), "narrator");
+    }
+}
+
+// With announcements off the chest is still granted, only silently.
+void open_treasure_chest() {
+    auto chest = check_treasure_chest();
+    if (chest && get_bool("announce_treasure", true)) {
+        play_cash_sound();
+        speak_as_character(treasure_announcement(*chest), "narrator");
+    }
+}
+
+void pay_out(const AreaFlags& areas) {
     std::int64_t amount = tick_payout_amount();
     add_bubbles(amount);
     add_to_int("weekly_bubbles", amount);
+    if (!areas.in_palace && !areas.in_library) {
+        check_quest_completion(amount);
+    }
+    if (!areas.in_dungeon) {
+        feed_pets();
+    }
+    // The wandering battle comes here, only while popping in the open world.
+    if (!areas.in_dungeon) {
+        open_treasure_chest();
+    }
+}
+
+// A due announcement restarts its clock even when it is not spoken.
+void announce_status(bool is_popping) {
+    auto text = check_status_announcement();
+    if (text && (get_bool("announce_startup_status", true) || is_popping)) {
+        speak_as_character(*text, "narrator");
+    }
 }
 
 }  // namespace
@@ -33,8 +72,16 @@ std::int64_t tick_payout_amount() {
 
 void run_game_tick(bool is_popping) {
     const AreaFlags areas = read_area_flags();
+    // The dungeon's, the palace's and the library's own events run here, in that order, before
+    // the payout.
     if (is_popping || areas.in_any()) {
         pay_out(areas);
+    }
+    if (!areas.in_palace) {
+        generate_quest();
+    }
+    if (!areas.in_dungeon) {
+        announce_status(is_popping);
     }
 }
 

@@ -94,8 +94,10 @@ TEST_F(FrameTest, SpaceTogglesPoppingItsLabelMusicAndSpeech) {
 
 TEST_F(FrameTest, TheGameTimerPaysWhilePoppingAndRefreshesTheStatusLine) {
     auto* frame = new GlimmerfenFrame();
+    random->values.assign(3, 0.5);  // each paying tick looks for a treasure chest; none is found
     frame->on_pop_bubbles();
     pump_events(2300);
+    random->values.clear();  // how many ticks ran depends on the machine
     std::int64_t balance = get_bubble_balance();
     EXPECT_GE(balance, 2);
     EXPECT_LE(balance, 3);

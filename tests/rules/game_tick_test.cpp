@@ -37,6 +37,10 @@ TEST_F(GameTickTest, PayoutTruncatesAndPaysAtLeastOne) {
 
 TEST_F(GameTickTest, PopsOnlyWhilePoppingOrInsideAnArea) {
     game_state["bubbles_per_second"] = 15.6;
+    // No announcement or quest falls due, and no chest is found in the four ticks that pay.
+    game_state["last_status_announcement"] = clock->seconds * 1000.0;
+    game_state["last_quest_time"] = clock->seconds * 1000.0;
+    random->values = {0.5, 0.5, 0.5, 0.5};
     run_game_tick(false);
     EXPECT_EQ(get_bubble_balance(), 0);
     EXPECT_FALSE(game_state.contains("weekly_bubbles"));

@@ -1,0 +1,128 @@
+#include "rules/ruby_shop.h"
+
+#include <algorithm>
+
+#include "rules/display_name.h"
+#include "rules/game_state.h"
+#include "rules/number_format.h"
+#include "rules/random_source.h"
+#include "rules/saving.h"
+#include "rules/speech.h"
+#include "rules/whole_number.h"
+
+namespace glimmerfen {
+
+namespace {
+
+// A purchase of many booster levels would otherwise draw and describe one pet boost per level.
+constexpr std::int64_t MAX_PET_BOOSTS_PER_PURCHASE = 100;
+
+std::int64_t levels_cost(std::string_view key, std::int64_t level, std::int64_t count) {
+    std::int64_t total = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        total = saturating_add(total, get_ruby_item_cost(key, level + i).value_or(0));
+    }
+    return total;
+}
+
+std::string apply_booster_levels(std::int64_t levels) {
+    std::string lines;
+    for (std::int64_t i = 0; i < std::min(levels, MAX_PET_BOOSTS_PER_PURCHASE); ++i) {
+        auto applied = apply_bubble_booster();
+        if (!applied) {
+            break;
+        }
+        lines += "\n" + applied->pet_name + ": +" + format_fixed(applied->boost, 1) + "x";
+    }
+    update_bubbles_per_second();
+    return lines.empty() ? "\nNo pets to boost!" : "\nPet boosts applied:" + lines;
+}
+
+}  // namespace
+
+const RubyItem* find_ruby_item(std::string_view key) {
+    auto it = std::find_if(std::begin(RUBY_SHOP), std::end(RUBY_SHOP),
+                           [&](const RubyItem& item) { return item.key == key; });
+    return it == std::end(RUBY_SHOP) ? nullptr : &*it;
+}
+
+std::string_view ruby_level_key(const RubyItem& item) {
+    if (item.type == "booster") {
+        return "bubble_booster_level";
+    }
+    if (item.type == "treasure") {
+        return "treasure_chance";
+    }
+    return "quest_enhancer_level";
+}
+
+std::int64_t ruby_item_level(const RubyItem& item) {
+    return get_int(ruby_level_key(item), 0);
+}
+
+std::optional<std::int64_t> get_ruby_item_cost(std::string_view key, std::int64_t current_level) {
+    const RubyItem* item = find_ruby_item(key);
+    if (!item) {
+        return std::nullopt;
+    }
+    return saturating_mul(item->base_cost, saturating_add(current_level, 1));
+}
+
+std::int64_t get_max_affordable_ruby_items(std::string_view key, std::int64_t rubies,
+                                           std::int64_t current_level) {
+    std::int64_t count = 0;
+    std::int64_t total = 0;
+    while (auto price = get_ruby_item_cost(key, current_level + count)) {
+        if (saturating_add(total, *price) > rubies) {
+            break;
+        }
+        total += *price;
+        ++count;
+    }
+    return count;
+}
+
+std::optional<PetBoostApplied> apply_bubble_booster() {
+    Json* pets = find_map(game_state, "pets");
+    if (!pets || pets->empty()) {
+        return std::nullopt;
+    }
+    auto it = pets->begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(random_index(pets->size())));
+    PetBoostApplied applied{it.key(), 0.1 + random_fraction() * 0.4};
+    Json& pet = it.value();
+    if (!pet.is_object()) {
+        pet = Json::object();
+    }
+    pet["bubble_boost_multiplier"] =
+        read_number(pet, "bubble_boost_multiplier", 1.0) + applied.boost;
+    return applied;
+}
+
+RubyPurchase buy_ruby_item(std::string_view key) {
+    const RubyItem* item = find_ruby_item(key);
+    if (!item) {
+        return {};
+    }
+    std::int64_t level = ruby_item_level(*item);
+    std::int64_t rubies = get_int("rubies", 0);
+    std::int64_t count = get_max_affordable_ruby_items(key, rubies, level);
+    if (count == 0) {
+        return {false, "Not Enough Rubies",
+                "You need " + std::to_string(get_ruby_item_cost(key, level).value_or(0)) +
+                    " rubies. You only have " + std::to_string(rubies) + " rubies."};
+    }
+    std::int64_t total = levels_cost(key, level, count);
+    game_state["rubies"] = rubies - total;
+    game_state[std::string(ruby_level_key(*item))] = level + count;
+    std::string boost_text = item->type == "booster" ? apply_booster_levels(count) : "";
+    auto_save();
+    std::string purchased = "Purchased " + std::to_string(count) + " " + display_name(item->key) +
+                            " level" + (count > 1 ? "s" : "") + " for " + std::to_string(total) +
+                            " rubies!";
+    speak_as_character(purchased, "narrator");
+    return {true, "Purchase Complete!",
+            purchased + "\nNew level: " + std::to_string(level + count) + boost_text};
+}
+
+}  // namespace glimmerfen
