@@ -97,10 +97,12 @@ gen() {
 
 samples() { awk "BEGIN { printf \"%d\", $1 * $RATE }"; }
 
-# Pads (or cuts) a sound of LEN samples to exactly fill a slot of N.
+# Sets FIT to the effects that pad (or cut) a sound of LEN samples to
+# exactly fill a slot of N.
+FIT=()
 fit() {
 	local n=$1 len=$2
-	if ((n > len)); then echo pad 0 "$((n - len))s"; else echo trim 0 "${n}s" fade h 0 -0 64s; fi
+	if ((n > len)); then FIT=(pad 0 "$((n - len))s"); else FIT=(trim 0 "${n}s" fade h 0 -0 64s); fi
 }
 
 # Bright plucked string, softened so the attack is a tap, not a scratch.
@@ -133,14 +135,16 @@ inst_bell() {
 
 # Chord pad: soft triangles, slow swell and release.
 inst_pad() {
-	local freqs=($2) n=$3 spec=() f
+	local freqs n=$3 spec=() f
+	read -ra freqs <<<"$2"
 	for f in "${freqs[@]}"; do spec+=(triangle "$f"); done
 	gen ${#freqs[@]} "$4" synth "${n}s" "${spec[@]}" remix - vol 0.5 lowpass 1400 fade q 0.35 -0 0.6
 }
 
 # String section chord: filtered sawtooth, for the palace and dungeon.
 inst_strings() {
-	local freqs=($2) n=$3 spec=() f
+	local freqs n=$3 spec=() f
+	read -ra freqs <<<"$2"
 	for f in "${freqs[@]}"; do spec+=(sawtooth "$f"); done
 	gen ${#freqs[@]} "$4" synth "${n}s" "${spec[@]}" remix - vol 0.45 lowpass 900 lowpass 1800 fade q 0.25 -0 0.45
 }
@@ -170,44 +174,50 @@ inst_drone() {
 inst_plop() {
 	local f=$2 n=$3 len
 	len=$(samples 0.075)
-	gen 1 "$4" synth "${len}s" sine "$f/$(calc "$f * 2.3")" vol 0.45 fade q 0.004 -0 0.06 $(fit "$n" "$len")
+	fit "$n" "$len"
+	gen 1 "$4" synth "${len}s" sine "$f/$(calc "$f * 2.3")" vol 0.45 fade q 0.004 -0 0.06 "${FIT[@]}"
 }
 
 # Slow drip for the dungeon: lower and shorter than a plop.
 inst_drip() {
 	local f=$2 n=$3 len
 	len=$(samples 0.05)
-	gen 1 "$4" synth "${len}s" sine "$f/$(calc "$f * 3")" vol 0.4 fade q 0.002 -0 0.045 $(fit "$n" "$len")
+	fit "$n" "$len"
+	gen 1 "$4" synth "${len}s" sine "$f/$(calc "$f * 3")" vol 0.4 fade q 0.002 -0 0.045 "${FIT[@]}"
 }
 
 # High, glassy sparkle.
 inst_sparkle() {
 	local f=$2 n=$3 len
 	len=$(samples 0.35)
+	fit "$n" "$len"
 	gen 2 "$4" synth "${len}s" sine "$f" sine "$(calc "$f * 2.5")" \
-		remix 1v0.24,2v0.06 fade l 0.002 -0 0.34 $(fit "$n" "$len")
+		remix 1v0.24,2v0.06 fade l 0.002 -0 0.34 "${FIT[@]}"
 }
 
 # Soft kick: a falling sine thump.
 inst_kick() {
 	local n=$3 len
 	len=$(samples 0.22)
-	gen 1 "$4" synth "${len}s" sine 110/42 vol 0.7 fade q 0.003 -0 0.2 $(fit "$n" "$len")
+	fit "$n" "$len"
+	gen 1 "$4" synth "${len}s" sine 110/42 vol 0.7 fade q 0.003 -0 0.2 "${FIT[@]}"
 }
 
 # Shaker tick: a whisper of high noise.
 inst_tick() {
 	local n=$3 len
 	len=$(samples 0.04)
-	gen 1 "$4" synth "${len}s" whitenoise vol 0.25 highpass 6000 lowpass 11000 fade l 0.002 -0 0.037 $(fit "$n" "$len")
+	fit "$n" "$len"
+	gen 1 "$4" synth "${len}s" whitenoise vol 0.25 highpass 5000 lowpass 9000 lowpass 12000 fade l 0.002 -0 0.037 "${FIT[@]}"
 }
 
 # Timpani: low sine with a soft felt-mallet noise at the start.
 inst_timpani() {
 	local f=$2 n=$3 len
 	len=$(samples 0.9)
+	fit "$n" "$len"
 	gen 2 "$4" synth "${len}s" sine "$(calc "$f * 1.02")/$f" brownnoise \
-		remix 1v0.55,2v0.06 lowpass 500 fade l 0.004 -0 0.88 $(fit "$n" "$len")
+		remix 1v0.55,2v0.06 lowpass 500 fade l 0.004 -0 0.88 "${FIT[@]}"
 }
 
 # ---------------------------------------------------------------- tracks
@@ -234,7 +244,7 @@ loop_samples() { echo $((BARS * BAR_UNITS * UNIT)); }
 
 # Renders one note (cached: melodies repeat) and prints its file name.
 note_file() {
-	local inst=$1 pitch=$2 units=$3 vel=$4 n f file freqs=() p
+	local inst=$1 pitch=$2 units=$3 vel=$4 n file freqs=() pitches p
 	n=$((units * UNIT))
 	file="$WORK/notes/${inst}_${pitch}_${TRANSPOSE}_${n}_${vel}.wav"
 	if [[ ! -f $file ]]; then
@@ -339,7 +349,9 @@ level_and_encode() {
 	local in=$1 out=$2 kbps=$3 stats wav
 	wav="$WORK/$(basename "$out" .mp3).wav"
 	sx "$in" -b 16 -e signed-integer "$wav" gain "$(level_gain "$in" "$PEAK_CEILING_DB")"
-	lame --quiet --noreplaygain -q 2 --resample 44.1 -b "$kbps" "$wav" "$out"
+	# lame would pick a lower sample rate for these bit rates by itself.
+	lame --quiet --noreplaygain -q 2 --resample 44.1 -b "$kbps" "$wav" "$wav.mp3"
+	mv "$wav.mp3" "$out"
 	stats=$(sox "$wav" -n stats 2>&1)
 	printf '%-28s %5.1f s  RMS %6.1f dB  peak %5.1f dB  %4d kB\n' "$(basename "$out")" \
 		"$(calc "$(soxi -s "$wav") / $RATE")" \
@@ -357,6 +369,9 @@ repeat() {
 }
 
 rest_bars() { echo "r:$(($1 * BAR_UNITS))"; }
+
+# The chords (or any words) of LIST from the Nth on.
+bars_from() { tr -s ' \t\n' '\n' <<<"$2" | tail -n "+$1" | tr '\n' ' '; }
 
 # One chord per bar, held for the whole bar.
 hold_chords() {
@@ -411,7 +426,8 @@ arpeggio() {
 # velocity one of five steps from MIN_VEL to 1.  Rests are merged so the
 # list stays short.
 scatter() {
-	local bars=$1 percent=$2 notes=($3) min_vel=$4 slots i gap=0 out="" note vel
+	local bars=$1 percent=$2 notes min_vel=$4 slots i gap=0 out="" note vel
+	read -ra notes <<<"$3"
 	slots=$((bars * BAR_UNITS))
 	for ((i = 0; i < slots; i++)); do
 		rand 100
@@ -476,17 +492,17 @@ track_pop() {
 	layer kick kick 0.23 0 "" "$(repeat 24 "x:8 x:8")"
 	layer backbeat plop 0.45 -0.1 "reverb 30 50 50" \
 		"$(repeat 24 "r:4 G3:4 r:4 G3:4")"
-	layer tick tick 3 0.35 "reverb 20" "$(repeat 96 "r:2 x:2@0.7")"
+	layer tick tick 1.6 0.35 "reverb 20" "$(repeat 96 "r:2 x:2@0.7")"
 	seed 7
 	layer bubbles_l plop 0.53 -0.6 "reverb 50 40 60 100 10" "$(scatter 24 12 "$POP_BUBBLES" 0.4)"
 	layer bubbles_r plop 0.53 0.6 "reverb 50 40 60 100 10" "$(scatter 24 12 "$POP_BUBBLES" 0.4)"
 	if ((busy)); then
 		layer arp mallet 0.4 -0.4 "reverb 40 50 70 100 10" \
 			"$(arpeggio "$POP_CHORDS" "1:1 2:1 3:1 4:1 3:1 2:1 1:1 2:1 3:1 4:1 5:1 4:1 3:1 2:1 3:1 2:1" 1)"
-		layer hat tick 2 -0.3 "reverb 20" "$(repeat 96 "x:1@0.5 x:1@0.3 r:2")"
+		layer hat tick 1.1 -0.3 "reverb 20" "$(repeat 96 "x:1@0.5 x:1@0.3 r:2")"
 	else
 		layer arp mallet 0.45 -0.4 "reverb 40 50 70 100 10" \
-			"$(rest_bars 8) $(arpeggio "$(echo $POP_CHORDS | cut -d' ' -f9-)" "1:2 2:2 3:2 2:2 4:2 3:2 2:2 3:2" 1)"
+			"$(rest_bars 8) $(arpeggio "$(bars_from 9 "$POP_CHORDS")" "1:2 2:2 3:2 2:2 4:2 3:2 2:2 3:2" 1)"
 	fi
 	finish_track "$file"
 }
@@ -662,6 +678,8 @@ make_cash() {
 
 main() {
 	mkdir -p "$OUT"
+	# Whole-sample sixteenths at these tempos keep every bar line, and so the
+	# loop point, on an exact sample.
 	make_door
 	make_cash
 	track_pop normal_with_bubbles.mp3 105 0 0
@@ -673,5 +691,5 @@ main() {
 
 # Sourcing the file (to try a single track) skips the full run.
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-	main "$@"
+	main
 fi
