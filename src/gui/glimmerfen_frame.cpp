@@ -1,4 +1,7 @@
 #include "gui/glimmerfen_frame.h"
+#include "gui/pets_dialog.h"
+#include "gui/ruby_shop_dialog.h"
+#include "gui/shop_dialog.h"
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -215,15 +218,18 @@ void GlimmerfenFrame::start_bubble_visuals() {
 void GlimmerfenFrame::stop_bubble_visuals() {}
 
 void GlimmerfenFrame::on_shop() {
+    ShopDialog(this).ShowModal();
     update_display();
 }
 void GlimmerfenFrame::on_diamond_shop() {
     update_display();
 }
 void GlimmerfenFrame::on_ruby_shop() {
+    RubyShopDialog(this).ShowModal();
     update_display();
 }
 void GlimmerfenFrame::on_pets() {
+    PetsDialog(this).ShowModal();
     update_display();
 }
 void GlimmerfenFrame::on_weapons() {

@@ -1,0 +1,101 @@
+#include "gui/pets_dialog.h"
+#include "dialog_expectations.h"
+#include "frame_fixture.h"
+#include "gui/glimmerfen_frame.h"
+#include "rules/game_state.h"
+
+namespace glimmerfen {
+namespace {
+
+using test::ExpectBox;
+using Pets = test::Unlooped<PetsDialog>;
+
+class PetsDialogTest : public test::GuiTest {
+  protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        initialize_game_state();
+    }
+    static std::vector<std::string> labels(const auto& windows) {
+        std::vector<std::string> texts;
+        for (auto* window : windows) {
+            texts.push_back(window->GetLabel().utf8_string());
+        }
+        return texts;
+    }
+};
+
+TEST_F(PetsDialogTest, WithoutPetsPointsToTheDiamondShopAndSaysNothing) {
+    auto* pets = new Pets(nullptr);
+    EXPECT_EQ(pets->GetTitle(), "Pets");
+    EXPECT_EQ(pets->GetSize(), wxSize(700, 600));
+    ASSERT_NE(pets->empty_text, nullptr);
+    EXPECT_EQ(pets->empty_text->GetLabel(), "No pets yet. Visit the Diamond Shop to get some!");
+    EXPECT_TRUE(pets->upgrade_buttons.empty());
+    EXPECT_EQ(pets->close_button->GetId(), wxID_CLOSE);
+    EXPECT_TRUE(sound->calls.empty());
+    EXPECT_TRUE(speech->lines.empty());
+}
+
+TEST_F(PetsDialogTest, OneLineAndOneButtonPerPetInTheOrderTheyCame) {
+    game_state["pets"]["Void Reaper"] = {{"level", 3}};
+    game_state["pets"]["Wave Spirit"] = {{"level", 1}};
+    auto* pets = new Pets(nullptr);
+    EXPECT_EQ(pets->empty_text, nullptr);
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(labels(pets->pet_texts), (Texts{"Void Reaper - Level 3", "Wave Spirit - Level 1"}));
+    EXPECT_EQ(labels(pets->upgrade_buttons),
+              (Texts{"Upgrade Void Reaper (300 diamonds)", "Upgrade Wave Spirit (100 diamonds)"}));
+}
+
+TEST_F(PetsDialogTest, AnUpgradeIsSpokenConfirmedAndClosesTheDialog) {
+    game_state["pets"]["Wave Spirit"] = {{"level", 3}};
+    game_state["diamonds"] = 350;
+    auto* pets = new Pets(nullptr);
+    wxTEST_DIALOG(test::click(pets->upgrade_buttons.at(0)),
+                  ExpectBox("Upgraded Wave Spirit 1 level to level 4!", "Upgrade Successful",
+                            wxICON_INFORMATION));
+    EXPECT_EQ(
+        speech->lines,
+        (std::vector<test::SpokenLine>{{"Upgraded Wave Spirit 1 level to level 4!", "narrator"}}));
+    EXPECT_EQ(game_state["diamonds"], 50);
+    EXPECT_EQ(game_state["pets"]["Wave Spirit"]["level"], 4);
+    EXPECT_EQ(saves->auto_saves, 1);
+    EXPECT_EQ(pets->ended_with, wxID_OK);
+}
+
+TEST_F(PetsDialogTest, TooFewDiamondsKeepTheDialogOpen) {
+    game_state["pets"]["Wave Spirit"] = {{"level", 3}};
+    game_state["diamonds"] = 50;
+    auto* pets = new Pets(nullptr);
+    wxTEST_DIALOG(
+        test::click(pets->upgrade_buttons.at(0)),
+        ExpectBox("Not enough diamonds! Need 300, have 50", "Upgrade Failed", wxICON_WARNING));
+    EXPECT_TRUE(speech->lines.empty());
+    EXPECT_EQ(pets->ended_with, 0);
+}
+
+TEST_F(PetsDialogTest, CloseAndEscapeShutTheDoor) {
+    for (bool escape : {false, true}) {
+        sound->calls.clear();
+        auto* pets = new Pets(nullptr);
+        if (escape) {
+            test::press_key(pets, WXK_ESCAPE);
+        } else {
+            test::click(pets->close_button);
+        }
+        EXPECT_EQ(sound->calls, std::vector<std::string>{"door"});
+        EXPECT_EQ(pets->ended_with, wxID_CLOSE);
+        pets->Destroy();
+    }
+}
+
+TEST_F(PetsDialogTest, TheMainWindowOpensItWithPAndRefreshesAfterwards) {
+    auto* frame = new GlimmerfenFrame();
+    game_state["diamonds"] = 150;  // a quest paid while the dialog was open
+    wxTEST_DIALOG(test::press_key(frame, 'P'), wxExpectDismissableModal<PetsDialog>(wxID_CLOSE));
+    EXPECT_EQ(frame->status_text->GetLabel(), "Bubbles: 0 | BPS: 1.0 | Diamonds: 150 | Rubies: 0");
+}
+
+}  // namespace
+}  // namespace glimmerfen
