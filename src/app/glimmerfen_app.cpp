@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "audio/audio_system.h"
 #include "gui/glimmerfen_frame.h"
 #include "rules/game_state.h"
 
@@ -53,6 +54,7 @@ bool GlimmerfenApp::OnInit() {
     try {
         initialize_game_state();
         load_game_state();
+        audio::initialize_audio();
         auto* frame = new GlimmerfenFrame();
         frame->Show();
         return true;

@@ -1,0 +1,113 @@
+#include "audio/mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace glimmerfen::audio {
+
+namespace {
+
+// A quarter of the default buffer: a sentence starts about 23 ms after it is handed over.
+constexpr int kChunkSize = 1024;
+
+}  // namespace
+
+void ChunkDeleter::operator()(Mix_Chunk* chunk) const {
+    Mix_FreeChunk(chunk);
+}
+
+void MusicDeleter::operator()(_Mix_Music* music) const {
+    Mix_FreeMusic(music);
+}
+
+std::string mixer_error_text() {
+    const char* text = Mix_GetError();
+    return text && *text ? text : "unknown mixer error";
+}
+
+std::unique_ptr<Mixer> Mixer::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        throw MixerError(mixer_error_text());
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                      kChunkSize) != 0) {
+        std::string error = mixer_error_text();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw MixerError(error);
+    }
+    return std::unique_ptr<Mixer>(new Mixer());
+}
+
+Mixer::~Mixer() {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    music_.reset();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Chunk Mixer::decode(std::string_view bytes) const {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream) {
+        throw MixerError(mixer_error_text());
+    }
+    Chunk chunk(Mix_LoadWAV_RW(stream, 1));
+    if (!chunk) {
+        throw MixerError(mixer_error_text());
+    }
+    return chunk;
+}
+
+Chunk Mixer::load_file(const std::filesystem::path& path) const {
+    Chunk chunk(Mix_LoadWAV(path.c_str()));
+    if (!chunk) {
+        throw MixerError(mixer_error_text());
+    }
+    return chunk;
+}
+
+int Mixer::play(const Chunk& chunk, int channel) const {
+    int used = Mix_PlayChannel(channel, chunk.get(), 0);
+    if (used < 0) {
+        throw MixerError(mixer_error_text());
+    }
+    return used;
+}
+
+bool Mixer::is_playing(int channel) const {
+    return Mix_Playing(channel) != 0;
+}
+
+double Mixer::music_volume() const {
+    return Mix_VolumeMusic(-1) / static_cast<double>(MIX_MAX_VOLUME);
+}
+
+void Mixer::set_music_volume(double fraction) const {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    Mix_VolumeMusic(static_cast<int>(std::lround(fraction * MIX_MAX_VOLUME)));
+}
+
+void Mixer::loop_music_file(const std::filesystem::path& path) {
+    stop_music();
+    MusicStream music(Mix_LoadMUS(path.c_str()));
+    if (!music) {
+        throw MixerError(mixer_error_text());
+    }
+    if (Mix_PlayMusic(music.get(), -1) != 0) {
+        throw MixerError(mixer_error_text());
+    }
+    music_ = std::move(music);
+}
+
+void Mixer::stop_music() {
+    Mix_HaltMusic();
+    music_.reset();
+}
+
+}  // namespace glimmerfen::audio
