@@ -44,7 +44,7 @@ std::optional<FeedingResult> feed_pets_automatically() {
     for (const auto& [name, pet] : pets->items()) {
         std::int64_t cost = get_pet_feed_cost(read_int(pet, "level", 1));
         if (budget >= saturating_add(fed.bubbles, cost)) {
-            fed.bubbles += cost;
+            fed.bubbles = saturating_add(fed.bubbles, cost);
             fed.rubies = saturating_add(fed.rubies, get_rubies_from_feeding(cost));
         }
     }

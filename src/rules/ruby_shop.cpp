@@ -76,7 +76,7 @@ std::int64_t get_max_affordable_ruby_items(std::string_view key, std::int64_t ru
         if (saturating_add(total, *price) > rubies) {
             break;
         }
-        total += *price;
+        total = saturating_add(total, *price);
         ++count;
     }
     return count;
