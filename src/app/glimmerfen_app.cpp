@@ -8,6 +8,8 @@
 
 #include "audio/audio_system.h"
 #include "gui/glimmerfen_frame.h"
+#include "gui/login_dialog.h"
+#include "online/online_services.h"
 #include "rules/game_state.h"
 
 namespace glimmerfen {
@@ -50,18 +52,33 @@ void report_fatal_error(const std::string& error_text) {
     }
 }
 
+GlimmerfenApp::GlimmerfenApp() = default;
+GlimmerfenApp::~GlimmerfenApp() = default;
+
 bool GlimmerfenApp::OnInit() {
     try {
         initialize_game_state();
         load_game_state();
         audio::initialize_audio();
-        auto* frame = new GlimmerfenFrame();
+        embedded_service_ = start_online_services();
+        auto* frame = new GlimmerfenFrame(
+            [](wxWindow* parent) { return run_login_dialog(parent, online_services().auth); });
+        if (!frame->logged_in) {
+            embedded_service_.reset();
+            return false;
+        }
         frame->Show();
         return true;
     } catch (...) {
         report_fatal_error(current_exception_text());
         return false;
     }
+}
+
+int GlimmerfenApp::OnExit() {
+    // The window's last save is done by now; the service may go.
+    embedded_service_.reset();
+    return wxApp::OnExit();
 }
 
 bool GlimmerfenApp::OnExceptionInMainLoop() {

@@ -2,15 +2,25 @@
 
 #include <wx/app.h>
 
+#include <memory>
 #include <string>
 
 namespace glimmerfen {
 
+class EmbeddedService;
+
 class GlimmerfenApp : public wxApp {
   public:
+    GlimmerfenApp();
+    ~GlimmerfenApp() override;
     bool OnInit() override;
+    int OnExit() override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
+
+  private:
+    // The game's own service when no service URL is set; it runs as long as the game.
+    std::unique_ptr<EmbeddedService> embedded_service_;
 };
 
 // Prints the failure and shows it in the "Glimmerfen Error" box; a box that cannot be shown is

@@ -68,8 +68,14 @@ void set_area_flag(const char* area, const char* flag, bool value) {
 
 }  // namespace
 
-GlimmerfenFrame::GlimmerfenFrame()
+GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     : wxFrame(nullptr, wxID_ANY, "Glimmerfen", wxDefaultPosition, wxSize(800, 600)) {
+    logged_in = !login_step || login_step(this);
+    if (!logged_in) {
+        // No close handler yet: a refused login neither saves nor greets.
+        Destroy();
+        return;
+    }
     Bind(wxEVT_CLOSE_WINDOW, &GlimmerfenFrame::on_close, this);
     main_panel = new wxPanel(this);
     build_layout();

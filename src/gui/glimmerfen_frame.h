@@ -6,13 +6,20 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <functional>
+
 namespace glimmerfen {
 
 // The main window: a status line over thirteen buttons, each with a one-letter key, and the two
 // timers that drive the game.
 class GlimmerfenFrame : public wxFrame {
   public:
-    GlimmerfenFrame();
+    // Asks the player to log in, with the window as parent; true when they did.
+    using LoginStep = std::function<bool(wxWindow* parent)>;
+
+    // Without a login step the player counts as logged in (window tests). When the login step
+    // says no, the window destroys itself at once and `logged_in` stays false.
+    explicit GlimmerfenFrame(LoginStep login_step = nullptr);
     ~GlimmerfenFrame() override;
 
     void update_display();
@@ -41,6 +48,7 @@ class GlimmerfenFrame : public wxFrame {
     void on_gifts();
 
     bool is_popping = false;
+    bool logged_in = false;
 
     wxPanel* main_panel = nullptr;
     wxStaticText* status_text = nullptr;

@@ -1,0 +1,140 @@
+#include "gui/login_dialog.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "gui/register_dialog.h"
+#include "online/cognito_auth.h"
+#include "rules/game_state.h"
+#include "rules/speech.h"
+
+namespace glimmerfen {
+
+namespace {
+
+wxStaticText* bold_text(wxWindow* parent, const wxString& text, int points) {
+    auto* label = new wxStaticText(parent, wxID_ANY, text);
+    label->SetFont(wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    return label;
+}
+
+}  // namespace
+
+LoginDialog::LoginDialog(wxWindow* parent, CognitoAuth& auth)
+    : wxDialog(parent, wxID_ANY, "Glimmerfen - Login", wxDefaultPosition, wxSize(450, 400)),
+      auth_(auth) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(bold_text(this, "Welcome to Glimmerfen!", 16), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
+                10);
+    if (auth_.load_session()) {
+        build_remembered(column, wxString::FromUTF8(auth_.get_user_email().value_or("")));
+    } else {
+        build_form(column);
+    }
+    SetSizer(column);
+    Bind(wxEVT_CHAR_HOOK, &LoginDialog::on_char_hook, this);
+}
+
+void LoginDialog::build_remembered(wxSizer* column, const wxString& email) {
+    column->Add(new wxStaticText(this, wxID_ANY, "Welcome back, " + email + "!"), 0,
+                wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
+    continue_button = new wxButton(this, wxID_ANY, "Continue");
+    logout_button = new wxButton(this, wxID_ANY, "Logout");
+    column->Add(continue_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    column->Add(logout_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    continue_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_continue(); });
+    logout_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_logout(); });
+    continue_button->SetFocus();
+}
+
+void LoginDialog::build_form(wxSizer* column) {
+    column->Add(bold_text(this, "Login to Existing Account:", 12), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(new wxStaticText(this, wxID_ANY, "Email:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    email_field = new wxTextCtrl(this, wxID_ANY);
+    column->Add(email_field, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    column->Add(new wxStaticText(this, wxID_ANY, "Password:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    password_field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                    wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    column->Add(password_field, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    login_button = new wxButton(this, wxID_ANY, "Login");
+    column->Add(login_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
+    column->Add(new wxStaticLine(this), 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+    column->Add(bold_text(this, "Create New Account:", 12), 0, wxALL, 10);
+    register_button = new wxButton(this, wxID_ANY, "Register New Account");
+    column->Add(register_button, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_HORIZONTAL, 10);
+
+    login_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_login(); });
+    password_field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { on_login(); });
+    register_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_register(); });
+    email_field->SetFocus();
+}
+
+void LoginDialog::on_continue() {
+    finish(wxID_OK);
+}
+
+void LoginDialog::on_logout() {
+    auth_.logout();
+    make_way_for_a_fresh_dialog();
+}
+
+void LoginDialog::on_login() {
+    wxString typed = email_field->GetValue();
+    std::string email = typed.Trim(true).Trim(false).utf8_string();
+    std::string password = password_field->GetValue().utf8_string();
+    if (email.empty() || password.empty()) {
+        wxMessageBox("Please enter both email and password", "Error", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    try {
+        wxBusyCursor busy;
+        auth_.login(email, password);
+    } catch (const std::exception& failure) {
+        wxMessageBox(wxString::FromUTF8(failure.what()), "Login Failed", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    std::string username = email.substr(0, email.find('@'));
+    game_state["username"] = username;
+    speak_as_character("Welcome back, " + username + "!", "narrator");
+    finish(wxID_OK);
+}
+
+void LoginDialog::on_register() {
+    RegisterDialog registration(this, auth_);
+    if (registration.ShowModal() == wxID_OK) {
+        make_way_for_a_fresh_dialog();
+    }
+}
+
+void LoginDialog::make_way_for_a_fresh_dialog() {
+    replaced_ = true;
+    finish(wxID_CANCEL);
+}
+
+void LoginDialog::finish(int code) {
+    SetReturnCode(code);
+    EndDialog(code);
+}
+
+void LoginDialog::on_char_hook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+        finish(wxID_CANCEL);
+        return;
+    }
+    event.Skip();
+}
+
+bool run_login_dialog(wxWindow* parent, CognitoAuth& auth) {
+    for (;;) {
+        LoginDialog dialog(parent, auth);
+        int outcome = dialog.ShowModal();
+        if (!dialog.replaced()) {
+            return outcome == wxID_OK;
+        }
+    }
+}
+
+}  // namespace glimmerfen

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+namespace glimmerfen {
+
+class CognitoAuth;
+
+// The first screen: continue a remembered login, or log in, or create an account. Ends with
+// wxID_OK once the player is logged in.
+class LoginDialog : public wxDialog {
+  public:
+    LoginDialog(wxWindow* parent, CognitoAuth& auth);
+
+    void on_continue();
+    void on_logout();
+    void on_login();
+    void on_register();
+
+    // True when the dialog ended so that a fresh login dialog takes its place (after a logout,
+    // or once a new account is verified).
+    bool replaced() const { return replaced_; }
+
+    // Shown for a remembered login.
+    wxButton* continue_button = nullptr;
+    wxButton* logout_button = nullptr;
+    // Shown otherwise.
+    wxTextCtrl* email_field = nullptr;
+    wxTextCtrl* password_field = nullptr;
+    wxButton* login_button = nullptr;
+    wxButton* register_button = nullptr;
+
+  private:
+    void build_remembered(wxSizer* column, const wxString& email);
+    void build_form(wxSizer* column);
+    void finish(int code);
+    void make_way_for_a_fresh_dialog();
+    void on_char_hook(wxKeyEvent& event);
+
+    CognitoAuth& auth_;
+    bool replaced_ = false;
+};
+
+// The login step of the start: shows the login dialog, and a fresh one whenever one makes way,
+// until the player is in or closes it. True when the player continued or logged in.
+bool run_login_dialog(wxWindow* parent, CognitoAuth& auth);
+
+}  // namespace glimmerfen

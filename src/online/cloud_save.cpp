@@ -1,0 +1,321 @@
+#include "online/cloud_save.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "online/cloud_format.h"
+#include "online/cognito_auth.h"
+#include "online/http_client.h"
+#include "online/leaderboard_manager.h"
+#include "online/service_settings.h"
+#include "rules/clock.h"
+#include "rules/debug_log.h"
+#include "rules/game_state.h"
+#include "rules/paths.h"
+#include "rules/speech.h"
+
+namespace glimmerfen {
+
+namespace {
+
+constexpr long GAME_SERVICE_TIMEOUT_MS = 10'000;
+constexpr std::size_t LOGGED_BODY_CHARACTERS = 500;
+constexpr const char* TRACE_FILE = "cloud_save_debug.log";
+
+void trace(const std::string& line) {
+    append_trace_line(TRACE_FILE, line);
+}
+
+// The first characters of a UTF-8 text, never cutting one in half.
+std::string first_characters(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return text.substr(0, end);
+}
+
+// A value as the progress lines show it: text as it is, anything else as JSON.
+std::string shown(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+Json read_json_object(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    Json content = Json::parse(file);
+    if (!content.is_object()) {
+        throw std::runtime_error(path.string() + " does not hold a JSON object");
+    }
+    return content;
+}
+
+std::string status_error(long status, const std::string& url) {
+    return std::to_string(status) + (status >= 500 ? " Server Error" : " Client Error") +
+           " for url: " + url;
+}
+
+// A legacy save played as it is may hold only one of the two balance keys.
+void keep_balance_keys_equal(const Json& loaded) {
+    if (loaded.contains("bubbles")) {
+        game_state["bubble_count"] = game_state["bubbles"];
+    } else if (loaded.contains("bubble_count")) {
+        game_state["bubbles"] = game_state["bubble_count"];
+    }
+}
+
+bool reply_succeeded(const Json& reply) {
+    return read_bool(reply, "success", false);
+}
+
+}  // namespace
+
+CloudSave::CloudSave(std::string game_service_url, CognitoAuth& auth,
+                     LeaderboardManager& leaderboard)
+    : game_service_url_(std::move(game_service_url)), auth_(auth), leaderboard_(leaderboard) {}
+
+Json CloudSave::make_request(const std::string& path, const std::string& method, const Json& data) {
+    std::string url = service_url(game_service_url_, path);
+    trace("API REQUEST: " + method + " " + url);
+    bool has_body = !data.is_null() && !data.empty();
+    if (has_body) {
+        trace("REQUEST DATA: " + data.dump(2));
+    }
+    if (method != "GET" && method != "POST") {
+        throw CloudSaveError("Unsupported method: " + method);
+    }
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    if (method == "POST") {
+        request.body = has_body ? data.dump() : "{}";
+    }
+    request.bearer_token = auth_.bearer_token();
+    request.timeout_ms = GAME_SERVICE_TIMEOUT_MS;
+
+    HttpReply reply;
+    try {
+        reply = send_http_request(request);
+    } catch (const HttpError& failure) {
+        trace(std::string("NETWORK ERROR: ") + failure.what());
+        throw CloudSaveError(std::string("Network error: ") + failure.what());
+    }
+    trace("RESPONSE: Status " + std::to_string(reply.status));
+    trace("RESPONSE BODY: " + first_characters(reply.body, LOGGED_BODY_CHARACTERS) + "...");
+    if (reply.status >= 400) {
+        std::string error = status_error(reply.status, url);
+        trace("NETWORK ERROR: " + error);
+        throw CloudSaveError("Network error: " + error);
+    }
+    Json answer;
+    try {
+        answer = Json::parse(reply.body);
+        if (!answer.is_object()) {
+            throw std::runtime_error("the reply is not a JSON object");
+        }
+    } catch (const std::exception& failure) {
+        trace(std::string("JSON ERROR: ") + failure.what());
+        throw CloudSaveError(std::string("Invalid JSON response: ") + failure.what());
+    }
+    return answer;
+}
+
+bool CloudSave::migrate_local_save_to_cloud(const std::string& user_id) {
+    const auto path = legacy_save_path();
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) {
+        std::cout << "ℹ️  No local save file found - starting fresh" << std::endl;
+        return true;
+    }
+    std::cout << "🔄 MIGRATION: Found local save file - migrating to cloud..." << std::endl;
+    std::cout << "📁 MIGRATION: Local save location: " << path.string() << std::endl;
+    try {
+        Json local = read_json_object(path);
+        Json bubbles = local.value("bubbles", local.value("bubble_count", Json(0)));
+        std::cout << "📊 MIGRATION: Local save has " << shown(bubbles) << " bubbles, "
+                  << shown(local.value("diamonds", Json(0))) << " diamonds" << std::endl;
+        Json record = convert_to_cloud_format(local);
+        std::cout << "☁️  MIGRATION: Uploading to cloud for user: " << user_id << std::endl;
+        Json reply = make_request("/save", "POST", {{"userId", user_id}, {"gameState", record}});
+        if (!reply_succeeded(reply)) {
+            std::cout << "❌ MIGRATION FAILED: " << reply.dump() << std::endl;
+            return false;
+        }
+        auto backup = path;
+        backup += ".backup";
+        std::filesystem::rename(path, backup);
+        std::cout << "✅ MIGRATION SUCCESS! Local save backed up as " << backup.string()
+                  << std::endl;
+        std::cout << "🎉 Your progress is now saved to the cloud!" << std::endl;
+        return true;
+    } catch (const std::exception& failure) {
+        std::cout << "❌ MIGRATION ERROR: " << failure.what() << std::endl;
+        return false;
+    }
+}
+
+Json CloudSave::load_cloud_game_state(const std::string& user_id) {
+    fetch_settled_ = false;
+    std::cout << "🔍 CLOUD SAVE: Checking for local save migration..." << std::endl;
+    const auto legacy = legacy_save_path();
+    std::error_code missing;
+    if (std::filesystem::exists(legacy, missing)) {
+        std::cout << "📁 FOUND LOCAL SAVE: " << legacy.string() << std::endl;
+        if (migrate_local_save_to_cloud(user_id)) {
+            std::cout << "✅ Migration completed, loading from cloud..." << std::endl;
+        } else {
+            std::cout << "❌ Migration failed, falling back to local save" << std::endl;
+            try {
+                Json local = read_json_object(legacy);
+                std::cout << "📊 Loaded local fallback: " << shown(local.value("bubbles", Json(0)))
+                          << " bubbles" << std::endl;
+                return local;
+            } catch (const std::exception&) {
+                std::cout << "❌ Local save also failed, starting fresh" << std::endl;
+                return Json::object();
+            }
+        }
+    } else {
+        std::cout << "ℹ️  No local save found, checking cloud..." << std::endl;
+    }
+
+    std::cout << "📡 Loading game state from cloud for user: " << user_id << std::endl;
+    Json reply = make_request("/save?userId=" + percent_encode(user_id));
+    try {
+        if (reply_succeeded(reply)) {
+            Json record = reply.value("gameState", Json::object());
+            Json state = convert_from_cloud_format(record);
+            std::cout << "✅ Loaded from cloud: " << shown(state.value("bubbles", Json(0)))
+                      << " bubbles" << std::endl;
+            fetch_settled_ = true;
+            return state;
+        }
+        std::string error = read_text(reply, "error", "");
+        if (error == "ACCOUNT_BANNED" || error == "ACCOUNT_BLOCKED") {
+            std::string message = read_text(reply, "message", "");
+            throw CloudSaveError("Account error: " +
+                                 (message.empty() ? std::string("Account restricted") : message));
+        }
+        std::cout << "📝 No cloud save found - starting new game" << std::endl;
+        fetch_settled_ = true;
+        return Json::object();
+    } catch (const CloudSaveError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        std::cout << "❌ Error loading from cloud: " << failure.what() << std::endl;
+        return Json::object();
+    }
+}
+
+bool CloudSave::save_game_state(const std::string& user_id, const Json& state) {
+    try {
+        trace("Starting save for user: " + user_id);
+        Json record = convert_to_cloud_format(state);
+        trace("Converted to cloud format");
+        Json body = {{"userId", user_id}, {"gameState", record}};
+        trace("About to make API request");
+        Json reply = make_request("/save", "POST", body);
+        trace("Got API response: " + reply.dump());
+        if (reply_succeeded(reply)) {
+            trace("Save successful");
+            return true;
+        }
+        trace("Save failed: " + reply.dump());
+        return false;
+    } catch (const std::exception& failure) {
+        trace(std::string("Save exception: ") + failure.what());
+        return false;
+    }
+}
+
+std::string CloudSave::get_user_id() const {
+    if (!auth_.is_authenticated()) {
+        throw CloudSaveError("User not authenticated. Please login first.");
+    }
+    return *auth_.get_user_email();
+}
+
+bool CloudSave::load_game_state_from_cloud() {
+    fetch_settled_ = false;
+    bool loaded = false;
+    try {
+        std::string user_id = get_user_id();
+        Json state = load_cloud_game_state(user_id);
+        initialize_game_state();
+        if (!state.empty()) {
+            for (auto& [key, value] : state.items()) {
+                game_state[key] = value;
+            }
+            keep_balance_keys_equal(state);
+            update_bubbles_per_second();
+            debug_log("Game state loaded from cloud for user: " + user_id);
+        } else {
+            debug_log("No cloud save found, initialized default state");
+        }
+        loaded = true;
+    } catch (const std::exception& failure) {
+        debug_log(std::string("Error loading from cloud: ") + failure.what());
+        initialize_game_state();
+    }
+    if (!fetch_settled_) {
+        refuse_saving();
+    }
+    return loaded;
+}
+
+void CloudSave::refuse_saving() {
+    debug_log("Saving is off for this session: the saved game could not be fetched");
+    if (!told_not_saving_) {
+        told_not_saving_ = true;
+        speak_as_character(NOT_SAVING_TEXT, "narrator");
+    }
+}
+
+bool CloudSave::save_game_state_to_cloud() {
+    trace("=== SAVE ATTEMPT ===");
+    try {
+        std::string user_id = get_user_id();
+        trace("Got user_id: " + user_id);
+        if (!fetch_settled_) {
+            trace("Save skipped: the saved game was not fetched this session");
+            debug_log("Failed to save to cloud");
+            return false;
+        }
+        game_state["last_save"] = now_seconds();
+        bool saved = save_game_state(user_id, game_state);
+        trace(std::string("Save result: ") + (saved ? "True" : "False"));
+        debug_log(saved ? "Game state saved to cloud for user: " + user_id
+                        : std::string("Failed to save to cloud"));
+        return saved;
+    } catch (const std::exception& failure) {
+        trace(std::string("Save exception: ") + failure.what());
+        debug_log(std::string("Error saving to cloud: ") + failure.what());
+        return false;
+    }
+}
+
+void CloudSave::auto_save() {
+    save_game_state_to_cloud();
+    try {
+        // Until the saved game is in, the balance is the defaults' and would push the player's
+        // real score down.
+        if (!fetch_settled_ || !auth_.is_authenticated()) {
+            return;
+        }
+        std::string user_id = *auth_.get_user_email();
+        std::int64_t amount = get_bubble_balance();
+        std::string name = get_text("username", "");
+        leaderboard_.submit_score(user_id, amount, name.empty() ? user_id : name);
+        leaderboard_.announce_position(user_id, amount);
+    } catch (...) {
+        // The leaderboard never disturbs a save.
+    }
+}
+
+}  // namespace glimmerfen

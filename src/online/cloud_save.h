@@ -1,0 +1,56 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "rules/record_fields.h"
+
+namespace glimmerfen {
+
+class CognitoAuth;
+class LeaderboardManager;
+
+// A failed call to the game service, a restricted account, or nobody logged in.
+class CloudSaveError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the narrator says once when the saved game could not be fetched: from then on nothing is
+// stored, so the defaults the game runs on never overwrite the player's saved game.
+inline constexpr const char* NOT_SAVING_TEXT =
+    "Your saved game could not be loaded, so this session is not being saved. Restart the game "
+    "to try again.";
+
+// The player's game in the game service: stored whole at every auto_save, fetched after login.
+class CloudSave {
+  public:
+    CloudSave(std::string game_service_url, CognitoAuth& auth, LeaderboardManager& leaderboard);
+
+    // One call to the game service, traced in cloud_save_debug.log; the reply's JSON object.
+    Json make_request(const std::string& path, const std::string& method = "GET",
+                      const Json& data = Json());
+
+    bool migrate_local_save_to_cloud(const std::string& user_id);
+    Json load_cloud_game_state(const std::string& user_id);
+    bool save_game_state(const std::string& user_id, const Json& state);
+    std::string get_user_id() const;
+
+    bool load_game_state_from_cloud();
+    bool save_game_state_to_cloud();
+    void auto_save();
+
+    // True once the latest fetch succeeded or the service said there is no save yet.
+    bool saving_allowed() const { return fetch_settled_; }
+
+  private:
+    void refuse_saving();
+
+    std::string game_service_url_;
+    CognitoAuth& auth_;
+    LeaderboardManager& leaderboard_;
+    bool fetch_settled_ = false;
+    bool told_not_saving_ = false;
+};
+
+}  // namespace glimmerfen

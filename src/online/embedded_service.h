@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimmerfen {
+
+// The game's own glimmerfen-service, for players who set no service URL: started on a free
+// loopback port with its data in the data folder, stopped with the game. The service also ends
+// by itself when the game dies (it watches the game's process id).
+class EmbeddedService {
+  public:
+    struct Options {
+        std::filesystem::path program;
+        std::filesystem::path data_dir;
+        std::vector<std::string> extra_arguments;
+        double start_timeout_seconds = 10.0;
+    };
+
+    // Starts the service and waits until it answers; throws std::runtime_error with a readable
+    // reason when it does not.
+    static std::unique_ptr<EmbeddedService> start(const Options& options);
+
+    ~EmbeddedService();
+    EmbeddedService(const EmbeddedService&) = delete;
+    EmbeddedService& operator=(const EmbeddedService&) = delete;
+
+    // Asks the service to end (SIGTERM) and waits for it; a service that lingers is killed.
+    void stop();
+
+    const std::string& url() const { return url_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    pid_t pid() const { return pid_; }
+
+  private:
+    EmbeddedService(pid_t pid, std::filesystem::path scratch_dir, std::filesystem::path data_dir);
+    void wait_until_answering(double timeout_seconds);
+
+    pid_t pid_ = -1;
+    std::filesystem::path scratch_dir_;
+    std::filesystem::path data_dir_;
+    std::string url_;
+};
+
+// glimmerfen-service beside the game's executable, else where the build put it.
+std::filesystem::path find_service_program();
+
+}  // namespace glimmerfen

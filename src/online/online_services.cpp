@@ -1,0 +1,69 @@
+#include "online/online_services.h"
+
+#include <iostream>
+
+#include "rules/paths.h"
+
+namespace glimmerfen {
+
+namespace {
+
+std::unique_ptr<OnlineServices>& installed_services() {
+    static std::unique_ptr<OnlineServices> services =
+        std::make_unique<OnlineServices>(ServiceEndpoints{});
+    return services;
+}
+
+class CloudSaving : public Saving {
+  public:
+    void auto_save() override { online_services().cloud.auto_save(); }
+    bool save_game_state_to_cloud() override {
+        return online_services().cloud.save_game_state_to_cloud();
+    }
+    bool load_game_state_from_cloud() override {
+        return online_services().cloud.load_game_state_from_cloud();
+    }
+};
+
+}  // namespace
+
+OnlineServices::OnlineServices(ServiceEndpoints service_endpoints)
+    : endpoints(complete_endpoints(std::move(service_endpoints))),
+      auth(endpoints.game_service_url),
+      leaderboard(endpoints.leaderboard_service_url, auth),
+      cloud(endpoints.game_service_url, auth, leaderboard) {}
+
+std::unique_ptr<OnlineServices> install_online_services(std::unique_ptr<OnlineServices> services) {
+    if (!services) {
+        services = std::make_unique<OnlineServices>(ServiceEndpoints{});
+    }
+    installed_services().swap(services);
+    return services;
+}
+
+OnlineServices& online_services() {
+    return *installed_services();
+}
+
+std::unique_ptr<Saving> make_cloud_saving() {
+    return std::make_unique<CloudSaving>();
+}
+
+std::unique_ptr<EmbeddedService> start_online_services() {
+    ServiceEndpoints endpoints = read_service_settings();
+    std::unique_ptr<EmbeddedService> embedded;
+    if (endpoints.game_service_url.empty()) {
+        embedded = EmbeddedService::start({find_service_program(), data_dir() / "service", {}});
+        endpoints.game_service_url = embedded->url();
+        if (endpoints.leaderboard_service_url.empty()) {
+            endpoints.leaderboard_service_url = embedded->url();
+        }
+        std::cout << "Game service started at " << embedded->url() << " with its data in "
+                  << embedded->data_dir().string() << std::endl;
+    }
+    install_online_services(std::make_unique<OnlineServices>(endpoints));
+    install_saving(make_cloud_saving());
+    return embedded;
+}
+
+}  // namespace glimmerfen

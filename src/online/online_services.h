@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "online/cloud_save.h"
+#include "online/cognito_auth.h"
+#include "online/embedded_service.h"
+#include "online/leaderboard_manager.h"
+#include "online/service_settings.h"
+#include "rules/saving.h"
+
+namespace glimmerfen {
+
+// The one login (`auth`), the one leaderboard and the cloud save of a run, all talking to the
+// same pair of services.
+class OnlineServices {
+  public:
+    explicit OnlineServices(ServiceEndpoints endpoints);
+    OnlineServices(const OnlineServices&) = delete;
+    OnlineServices& operator=(const OnlineServices&) = delete;
+
+    const ServiceEndpoints endpoints;
+    CognitoAuth auth;
+    LeaderboardManager leaderboard;
+    CloudSave cloud;
+};
+
+// Installs the online objects of the run and hands back the ones they replace. Until something
+// is installed, the objects point at no service and every call fails.
+std::unique_ptr<OnlineServices> install_online_services(std::unique_ptr<OnlineServices> services);
+OnlineServices& online_services();
+
+// The saving seam backed by the installed services' cloud save.
+std::unique_ptr<Saving> make_cloud_saving();
+
+// Reads the service settings, starts the game's own service when no URL is set, and installs
+// the online objects and the cloud save. The returned service (none when a URL is set) runs
+// until it is destroyed or stopped.
+std::unique_ptr<EmbeddedService> start_online_services();
+
+}  // namespace glimmerfen

@@ -1,0 +1,411 @@
+#include <wx/msgdlg.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include <functional>
+
+#include "frame_fixture.h"
+#include "gui/glimmerfen_frame.h"
+#include "gui/login_dialog.h"
+#include "gui/register_dialog.h"
+#include "gui/verification_dialog.h"
+#include "online/online_services.h"
+#include "rules/game_state.h"
+#include "rules/paths.h"
+#include "service_fixture.h"
+#include "stub_service.h"
+
+namespace glimmerfen {
+namespace {
+
+// Lets a test work a dialog that the code under test shows modally; the dialog's own return
+// code (set by the button the test pressed) becomes the outcome of ShowModal.
+template <class T>
+class Drive : public wxExpectModalBase<T, Drive<T>> {
+  public:
+    explicit Drive(std::function<void(T*)> act) : act_(std::move(act)) {}
+
+  protected:
+    int OnInvoked(T* dialog) const override {
+        act_(dialog);
+        return dialog->GetReturnCode();
+    }
+
+  private:
+    std::function<void(T*)> act_;
+};
+
+// A message box with exactly this text, title and icon, answered with OK.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+  public:
+    ExpectBox(std::string message, std::string title, long icon)
+        : message_(std::move(message)), title_(std::move(title)), icon_(icon) {
+        m_description = "message box \"" + message_ + "\"";
+    }
+
+  protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        EXPECT_EQ(box->GetMessage().utf8_string(), message_);
+        EXPECT_EQ(box->GetTitle().utf8_string(), title_);
+        EXPECT_TRUE(box->GetMessageDialogStyle() & icon_) << message_;
+        return wxID_OK;
+    }
+
+  private:
+    std::string message_;
+    std::string title_;
+    long icon_;
+};
+
+void click(wxButton* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void press_enter(wxTextCtrl* field) {
+    wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
+    event.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(event);
+}
+
+void press_escape(wxDialog* dialog) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = WXK_ESCAPE;
+    dialog->GetEventHandler()->ProcessEvent(event);
+}
+
+// The dialog's controls in the order a keyboard or screen reader meets them: texts as they
+// read, "[field]", "[password]", "(button)", "---" for a line.
+std::vector<std::string> reading_order(wxWindow* dialog) {
+    std::vector<std::string> seen;
+    for (wxWindow* child : dialog->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+            seen.push_back(text->GetLabel().utf8_string());
+        } else if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
+            seen.push_back(field->HasFlag(wxTE_PASSWORD) ? "[password]" : "[field]");
+        } else if (auto* button = dynamic_cast<wxButton*>(child)) {
+            seen.push_back("(" + button->GetLabel().utf8_string() + ")");
+        } else if (dynamic_cast<wxStaticLine*>(child)) {
+            seen.push_back("---");
+        }
+    }
+    return seen;
+}
+
+wxStaticText* text_reading(wxWindow* dialog, const std::string& label) {
+    for (wxWindow* child : dialog->GetChildren()) {
+        auto* text = dynamic_cast<wxStaticText*>(child);
+        if (text && text->GetLabel().utf8_string() == label) {
+            return text;
+        }
+    }
+    ADD_FAILURE() << "no text " << label;
+    return nullptr;
+}
+
+void expect_bold(wxWindow* dialog, const std::string& label, int points) {
+    if (auto* text = text_reading(dialog, label)) {
+        EXPECT_EQ(text->GetFont().GetPointSize(), points) << label;
+        EXPECT_EQ(text->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << label;
+    }
+}
+
+void fill_login(LoginDialog* dialog, const test::Player& player) {
+    ASSERT_NE(dialog->email_field, nullptr) << "the login form is shown";
+    dialog->email_field->SetValue(player.email);
+    dialog->password_field->SetValue(player.password);
+}
+
+using Lines = std::vector<std::string>;
+constexpr long ERROR_ICON = wxICON_ERROR;
+constexpr long INFO_ICON = wxICON_INFORMATION;
+
+// Dialogs against a scripted service.
+class LoginDialogTest : public test::GuiTest {
+  protected:
+    test::StubService stub;
+    CognitoAuth auth{stub.url()};
+};
+
+TEST_F(LoginDialogTest, TheLoginFormReadsInOrder) {
+    LoginDialog dialog(nullptr, auth);
+    EXPECT_EQ(dialog.GetTitle(), "Glimmerfen - Login");
+    EXPECT_EQ(dialog.GetSize(), wxSize(450, 400));
+    EXPECT_EQ(reading_order(&dialog),
+              (Lines{"Welcome to Glimmerfen!", "Login to Existing Account:", "Email:", "[field]",
+                     "Password:", "[password]", "(Login)", "---",
+                     "Create New Account:", "(Register New Account)"}));
+    expect_bold(&dialog, "Welcome to Glimmerfen!", 16);
+    expect_bold(&dialog, "Login to Existing Account:", 12);
+    expect_bold(&dialog, "Create New Account:", 12);
+}
+
+TEST_F(LoginDialogTest, ARememberedLoginOffersContinueAndLogout) {
+    test::write_file(session_file_path(), R"({"email": "ann@example.com", "access_token": "t"})");
+    LoginDialog dialog(nullptr, auth);
+    EXPECT_EQ(reading_order(&dialog),
+              (Lines{"Welcome to Glimmerfen!", "Welcome back, ann@example.com!", "(Continue)",
+                     "(Logout)"}));
+}
+
+TEST_F(LoginDialogTest, ContinuingARememberedLoginSpeaksNothing) {
+    test::write_file(session_file_path(), R"({"email": "ann@example.com", "access_token": "t"})");
+    bool in = false;
+    wxTEST_DIALOG(in = run_login_dialog(nullptr, auth),
+                  Drive<LoginDialog>([](LoginDialog* d) { click(d->continue_button); }));
+    EXPECT_TRUE(in);
+    EXPECT_TRUE(speech->lines.empty());
+    EXPECT_FALSE(game_state.contains("username")) << "the cloud save brings the name";
+    EXPECT_TRUE(stub.received().empty());
+}
+
+TEST_F(LoginDialogTest, BothFieldsAreNeeded) {
+    struct Case {
+        const char* email;
+        const char* password;
+    };
+    for (auto [email, password] :
+         {Case{"", "secret"}, Case{"   ", "secret"}, Case{"ann@example.com", ""}}) {
+        LoginDialog dialog(nullptr, auth);
+        dialog.email_field->SetValue(email);
+        dialog.password_field->SetValue(password);
+        wxTEST_DIALOG(click(dialog.login_button),
+                      ExpectBox("Please enter both email and password", "Error", ERROR_ICON));
+        EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
+    }
+    EXPECT_TRUE(stub.received().empty());
+}
+
+TEST_F(LoginDialogTest, EnterInThePasswordLogsInWithTheAddressTrimmedAndThePasswordAsTyped) {
+    stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "t"})");
+    LoginDialog dialog(nullptr, auth);
+    dialog.email_field->SetValue("  ann@example.com \t");
+    dialog.password_field->SetValue(" secret ");
+    press_enter(dialog.password_field);
+
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(Json::parse(stub.received("POST", "/auth/login").at(0).body),
+              Json::parse(R"({"email": "ann@example.com", "password": " secret "})"));
+    EXPECT_EQ(game_state["username"], "ann");
+    EXPECT_EQ(speech->lines, (std::vector<test::SpokenLine>{{"Welcome back, ann!", "narrator"}}));
+}
+
+TEST_F(LoginDialogTest, ARefusedLoginShowsWhyAndTheFormStays) {
+    stub.reply("POST", "/auth/login", 401,
+               R"({"success": false, "message": "Invalid email or password"})");
+    LoginDialog dialog(nullptr, auth);
+    dialog.email_field->SetValue("ann@example.com");
+    dialog.password_field->SetValue("wrong");
+    wxTEST_DIALOG(click(dialog.login_button),
+                  ExpectBox("Login failed: Invalid email or password", "Login Failed", ERROR_ICON));
+    EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_FALSE(game_state.contains("username"));
+    EXPECT_TRUE(speech->lines.empty());
+}
+
+TEST_F(LoginDialogTest, EscapeClosesEachDialogAsCancel) {
+    LoginDialog login(nullptr, auth);
+    RegisterDialog registration(nullptr, auth);
+    VerificationDialog verification(nullptr, auth, "ann@example.com");
+    for (wxDialog* dialog :
+         std::initializer_list<wxDialog*>{&login, &registration, &verification}) {
+        press_escape(dialog);
+        EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL) << dialog->GetTitle();
+    }
+    bool in = true;
+    wxTEST_DIALOG(in = run_login_dialog(nullptr, auth),
+                  Drive<LoginDialog>([](LoginDialog* d) { press_escape(d); }));
+    EXPECT_FALSE(in);
+}
+
+TEST_F(LoginDialogTest, TheRegisterFormReadsInOrder) {
+    RegisterDialog dialog(nullptr, auth);
+    EXPECT_EQ(dialog.GetTitle(), "Register New Account");
+    EXPECT_EQ(dialog.GetSize(), wxSize(400, 350));
+    EXPECT_EQ(reading_order(&dialog),
+              (Lines{"Create New Account", "Email:", "[field]", "Username:", "[field]", "Password:",
+                     "[password]", "Confirm Password:", "[password]", "(Register)", "(Cancel)"}));
+    expect_bold(&dialog, "Create New Account", 14);
+    click(dialog.cancel_button);
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL);
+}
+
+TEST_F(LoginDialogTest, RegistrationChecksItsFieldsAndShowsRefusals) {
+    stub.reply("POST", "/auth/register", 200,
+               R"({"success": false, "message": "Password must be at least 8 characters"})");
+    struct Case {
+        const char* email;
+        const char* username;
+        const char* password;
+        const char* confirmation;
+        const char* message;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", "ann", "pw", "pw", "Please fill in all fields", "Error"},
+        {"ann@example.com", "  ", "pw", "pw", "Please fill in all fields", "Error"},
+        {"ann@example.com", "ann", "pw", "", "Please fill in all fields", "Error"},
+        {"ann@example.com", "ann", "pw1", "pw2", "Passwords do not match", "Error"},
+        {"ann@example.com", "ann", "pw", "pw",
+         "Registration failed: Password must be at least 8 characters", "Registration Failed"},
+    };
+    for (const auto& each : cases) {
+        RegisterDialog dialog(nullptr, auth);
+        dialog.email_field->SetValue(each.email);
+        dialog.username_field->SetValue(each.username);
+        dialog.password_field->SetValue(each.password);
+        dialog.confirm_field->SetValue(each.confirmation);
+        wxTEST_DIALOG(click(dialog.register_button),
+                      ExpectBox(each.message, each.title, ERROR_ICON));
+        EXPECT_NE(dialog.GetReturnCode(), wxID_OK) << each.message;
+    }
+    EXPECT_EQ(stub.received("POST", "/auth/register").size(), 1u);
+}
+
+TEST_F(LoginDialogTest, TheVerificationFormReadsInOrder) {
+    VerificationDialog dialog(nullptr, auth, "ann@example.com");
+    EXPECT_EQ(dialog.GetTitle(), "Verify Email");
+    EXPECT_EQ(dialog.GetSize(), wxSize(350, 200));
+    EXPECT_EQ(reading_order(&dialog),
+              (Lines{"Email Verification", "Enter the verification code sent to:\nann@example.com",
+                     "Verification Code:", "[field]", "(Verify)"}));
+    expect_bold(&dialog, "Email Verification", 14);
+    dialog.code_field->SetValue("   ");
+    wxTEST_DIALOG(press_enter(dialog.code_field),
+                  ExpectBox("Please enter the verification code", "Error", ERROR_ICON));
+    EXPECT_TRUE(stub.received().empty());
+}
+
+// The whole way in, against the real service.
+class LoginFlowTest : public test::GuiTest {
+  protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        service = std::make_unique<test::RealService>(work_dir() / "service");
+        start_a_new_run();
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        install_online_services(nullptr);
+        service.reset();
+    }
+
+    // Fresh online objects, as at the start of the program.
+    void start_a_new_run() {
+        install_online_services(
+            std::make_unique<OnlineServices>(ServiceEndpoints{service->url(), service->url()}));
+        install_saving(make_cloud_saving());
+    }
+
+    // Stores a save for a player and leaves the login of `remembered` in the session file.
+    void prepare(const test::Player& player, const Json& record) {
+        auto& auth = online_services().auth;
+        ASSERT_TRUE(auth.login(player.email, player.password));
+        online_services().cloud.make_request("/save", "POST",
+                                             {{"userId", player.email}, {"gameState", record}});
+        auth.logout();
+    }
+
+    static GlimmerfenFrame::LoginStep login_step() {
+        return [](wxWindow* parent) { return run_login_dialog(parent, online_services().auth); };
+    }
+
+    std::unique_ptr<test::RealService> service;
+};
+
+TEST_F(LoginFlowTest, ANewPlayerRegistersVerifiesAndLogsIn) {
+    const auto& ann = test::ANN;
+    auto fill_registration = [&](RegisterDialog* d) {
+        d->email_field->SetValue(" " + ann.email + " ");
+        d->username_field->SetValue(ann.username);
+        d->password_field->SetValue(ann.password);
+        d->confirm_field->SetValue(ann.password);
+        click(d->register_button);
+    };
+    auto verify = [&](VerificationDialog* d) {
+        d->code_field->SetValue("000000");
+        click(d->verify_button);
+        d->code_field->SetValue(service->code_mailed_to(ann.email));
+        press_enter(d->code_field);
+    };
+    bool in = false;
+    wxTEST_DIALOG(
+        in = run_login_dialog(nullptr, online_services().auth),
+        Drive<LoginDialog>([](LoginDialog* d) { click(d->register_button); }),
+        Drive<RegisterDialog>(fill_registration),
+        ExpectBox("Registration successful! Please check your email for verification code.",
+                  "Success", INFO_ICON),
+        Drive<VerificationDialog>(verify),
+        ExpectBox("Invalid verification code", "Verification Failed", ERROR_ICON),
+        ExpectBox("Email verified successfully! You can now login.", "Success", INFO_ICON),
+        Drive<LoginDialog>([&](LoginDialog* d) {
+            fill_login(d, ann);
+            click(d->login_button);
+        }));
+    EXPECT_TRUE(in);
+    EXPECT_EQ(online_services().auth.get_user_email(), ann.email);
+    EXPECT_EQ(Json::parse(test::read_file(session_file_path()))["email"], ann.email);
+    EXPECT_EQ(speech->texts(), Lines{"Welcome back, ann!"});
+
+    start_a_new_run();
+    wxTEST_DIALOG(in = run_login_dialog(nullptr, online_services().auth),
+                  Drive<LoginDialog>([](LoginDialog* d) {
+                      EXPECT_NE(d->continue_button, nullptr) << "the next start offers Continue";
+                      click(d->continue_button);
+                  }));
+    EXPECT_TRUE(in);
+}
+
+TEST_F(LoginFlowTest, AfterLogoutTheGameStartsWithTheOtherAccount) {
+    test::create_verified_account(*service, test::ANN);
+    test::create_verified_account(*service, test::BOB);
+    prepare(test::BOB, {{"diamonds", 22}, {"username", "bob"}});
+    ASSERT_TRUE(online_services().auth.login(test::ANN.email, test::ANN.password));
+    start_a_new_run();
+
+    GlimmerfenFrame* frame = nullptr;
+    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+                  Drive<LoginDialog>([](LoginDialog* d) { click(d->logout_button); }),
+                  Drive<LoginDialog>([](LoginDialog* d) {
+                      fill_login(d, test::BOB);
+                      click(d->login_button);
+                  }));
+    ASSERT_TRUE(frame->logged_in);
+    EXPECT_EQ(online_services().auth.get_user_email(), test::BOB.email);
+    EXPECT_EQ(game_state["diamonds"], 22) << "Bob's save is loaded";
+    ASSERT_FALSE(speech->lines.empty());
+    EXPECT_EQ(speech->lines[0].text, "Welcome back, bob!");
+}
+
+TEST_F(LoginFlowTest, ContinuingLeavesTheNameToTheCloudSave) {
+    test::create_verified_account(*service, test::ANN);
+    prepare(test::ANN, {{"diamonds", 5}, {"username", "Annie"}});
+    ASSERT_TRUE(online_services().auth.login(test::ANN.email, test::ANN.password));
+    start_a_new_run();
+
+    GlimmerfenFrame* frame = nullptr;
+    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+                  Drive<LoginDialog>([](LoginDialog* d) { click(d->continue_button); }));
+    ASSERT_TRUE(frame->logged_in);
+    EXPECT_EQ(game_state["username"], "Annie");
+    for (const auto& text : speech->texts()) {
+        EXPECT_EQ(text.find("Welcome back"), std::string::npos) << text;
+    }
+}
+
+TEST_F(LoginFlowTest, ClosingTheLoginEndsWithoutWindowWelcomeOrSave) {
+    GlimmerfenFrame* frame = nullptr;
+    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+                  Drive<LoginDialog>([](LoginDialog* d) { press_escape(d); }));
+    EXPECT_FALSE(frame->logged_in);
+    pump_events(0);
+    EXPECT_TRUE(wxTopLevelWindows.empty()) << "the window is gone";
+    EXPECT_TRUE(speech->lines.empty());
+    EXPECT_FALSE(std::filesystem::exists(work_dir() / "cloud_save_debug.log")) << "no save";
+}
+
+}  // namespace
+}  // namespace glimmerfen

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "online/embedded_service.h"
+#include "online/http_client.h"
+#include "online/online_services.h"
+#include "rules_fixture.h"
+
+namespace glimmerfen {
+namespace {
+
+class EmbeddedServiceTest : public test::RulesTest {
+  protected:
+    // A stand-in program written as a shell script.
+    std::filesystem::path script(const std::string& body) {
+        auto path = work_dir() / "stand-in.sh";
+        test::write_file(path, "#!/bin/sh\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+};
+
+TEST_F(EmbeddedServiceTest, StartsAnswersAndStopsWithTheGame) {
+    auto service = EmbeddedService::start(
+        {find_service_program(), work_dir() / "service", {"--password-cost", "min"}, 10.0});
+    EXPECT_EQ(service->url().rfind("http://127.0.0.1:", 0), 0u);
+    HttpReply reply = send_http_request({"POST", service->url() + "/prod/auth/login",
+                                         R"({"email": "x@y.z", "password": "p"})", "", 5000});
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_TRUE(std::filesystem::exists(work_dir() / "service" / "glimmerfen.db"));
+
+    pid_t pid = service->pid();
+    service->stop();
+    EXPECT_NE(kill(pid, 0), 0) << "the service process is gone";
+    EXPECT_THROW(
+        send_http_request({"GET", service->url() + "/prod/leaderboard", std::nullopt, "", 1000}),
+        HttpError);
+}
+
+TEST_F(EmbeddedServiceTest, AProgramThatEndsAtOnceIsReported) {
+    try {
+        EmbeddedService::start({script("exit 3"), work_dir() / "service", {}, 5.0});
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "The game service stopped while starting (exit status 3).");
+    }
+}
+
+TEST_F(EmbeddedServiceTest, AProgramThatNeverAnswersIsStoppedAndReported) {
+    auto pid_file = work_dir() / "pid";
+    try {
+        EmbeddedService::start({script("echo $$ > " + pid_file.string() + "; exec sleep 30"),
+                                work_dir() / "s",
+                                {},
+                                0.5});
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "The game service did not answer within 0.5 seconds.");
+    }
+    pid_t pid = std::stoi(test::read_file(pid_file));
+    EXPECT_NE(kill(pid, 0), 0) << "the silent program was stopped";
+}
+
+TEST_F(EmbeddedServiceTest, WithoutAServiceUrlTheGameStartsItsOwn) {
+    unsetenv("GAME_SERVICE_URL");
+    auto embedded = start_online_services();
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(online_services().endpoints.game_service_url, embedded->url());
+    EXPECT_EQ(online_services().endpoints.leaderboard_service_url, embedded->url());
+    EXPECT_TRUE(std::filesystem::is_directory(data_folder() / "service"));
+    install_online_services(nullptr);
+}
+
+TEST_F(EmbeddedServiceTest, WithAServiceUrlTheGameStartsNone) {
+    setenv("GAME_SERVICE_URL", "http://127.0.0.1:9/", 1);
+    auto embedded = start_online_services();
+    unsetenv("GAME_SERVICE_URL");
+    EXPECT_FALSE(embedded);
+    EXPECT_EQ(online_services().endpoints.game_service_url, "http://127.0.0.1:9");
+    install_online_services(nullptr);
+}
+
+}  // namespace
+}  // namespace glimmerfen
