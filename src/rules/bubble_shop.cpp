@@ -38,11 +38,22 @@ std::int64_t grow_upgrade_price(std::int64_t price) {
 
 AffordableUnits max_affordable_units(std::int64_t budget, std::int64_t price) {
     AffordableUnits units;
-    while (budget >= price) {
+    // A price that is not positive would be bought without end; only a damaged save holds one.
+    while (price > 0 && budget >= price) {
+        std::int64_t next = grow_upgrade_price(price);
+        if (next == price) {
+            // Below 7 the growth truncates back to the same price, so the remaining units all
+            // cost the same: count them at once instead of one by one, which could freeze the
+            // game for a large balance.
+            std::int64_t more = budget / price;
+            units.count = saturating_add(units.count, more);
+            units.total = saturating_add(units.total, more * price);
+            break;
+        }
         budget -= price;
         units.total = saturating_add(units.total, price);
         ++units.count;
-        price = grow_upgrade_price(price);
+        price = next;
     }
     units.next_price = price;
     return units;

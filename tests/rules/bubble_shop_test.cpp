@@ -29,6 +29,17 @@ TEST(UpgradePrice, GrowsByTruncatedDoublePrecisionProducts) {
     }
 }
 
+TEST(UpgradePrice, PricesThatNoLongerGrowOrAreNotPositiveEndTheCount) {
+    // A damaged save can hold tiny or zero prices; Buy Max must answer, not spin.
+    AffordableUnits stuck = max_affordable_units(1'000'000'000'000, 5);
+    EXPECT_EQ(stuck.count, 200'000'000'000);
+    EXPECT_EQ(stuck.total, 1'000'000'000'000);
+    EXPECT_EQ(stuck.next_price, 5);
+    AffordableUnits free = max_affordable_units(100, 0);
+    EXPECT_EQ(free.count, 0);
+    EXPECT_EQ(max_affordable_units(100, -3).count, 0);
+}
+
 TEST(UpgradePrice, MaxAffordableBuysOneByOneAtGrowingPrices) {
     struct Case {
         std::int64_t budget, price;
