@@ -111,7 +111,7 @@ Json CloudSave::make_request(const std::string& path, const std::string& method,
     if (reply.status >= 400) {
         std::string error = status_error(reply.status, url);
         trace("NETWORK ERROR: " + error);
-        throw CloudSaveError("Network error: " + error);
+        throw CloudSaveError("Network error: " + error, reply.status);
     }
     Json answer;
     try {
@@ -261,12 +261,23 @@ bool CloudSave::load_game_state_from_cloud() {
         loaded = true;
     } catch (const std::exception& failure) {
         debug_log(std::string("Error loading from cloud: ") + failure.what());
+        forget_refused_session(failure);
         initialize_game_state();
     }
     if (!fetch_settled_) {
         refuse_saving();
     }
     return loaded;
+}
+
+// A remembered session the service no longer knows (ended elsewhere, or the service's data was
+// reset) would fail the same way at every start; forgetting it brings back the login form.
+void CloudSave::forget_refused_session(const std::exception& failure) {
+    auto* refused = dynamic_cast<const CloudSaveError*>(&failure);
+    if (refused && refused->status() == 401) {
+        auth_.clear_session();
+        debug_log("The service no longer accepts the saved login; the next start asks for it");
+    }
 }
 
 void CloudSave::refuse_saving() {

@@ -13,7 +13,13 @@ class LeaderboardManager;
 // A failed call to the game service, a restricted account, or nobody logged in.
 class CloudSaveError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit CloudSaveError(const std::string& message, long status = 0)
+        : std::runtime_error(message), status_(status) {}
+    // The HTTP status that refused the call; 0 when there was no such reply.
+    long status() const { return status_; }
+
+  private:
+    long status_;
 };
 
 // What the narrator says once when the saved game could not be fetched: from then on nothing is
@@ -45,6 +51,7 @@ class CloudSave {
 
   private:
     void refuse_saving();
+    void forget_refused_session(const std::exception& failure);
 
     std::string game_service_url_;
     CognitoAuth& auth_;

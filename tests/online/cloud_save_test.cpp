@@ -196,6 +196,21 @@ TEST_F(CloudSaveTest, AfterAFailedFetchNothingIsStoredAndThePlayerIsToldOnce) {
     EXPECT_EQ(stored_record()["diamonds"], 501);
 }
 
+TEST_F(CloudSaveTest, ASessionTheServiceNoLongerKnowsIsForgotten) {
+    log_in_new_player();
+    auto& auth = online().auth;
+    std::string ended_token = auth.bearer_token();
+    auth.logout();
+    auth.current_user = test::ANN.email;
+    auth.access_token = ended_token;
+    auth.save_session();
+
+    EXPECT_FALSE(load_game_state_from_cloud());
+    EXPECT_FALSE(std::filesystem::exists(session_file_path())) << "the next start asks to log in";
+    EXPECT_FALSE(auth.is_authenticated());
+    EXPECT_EQ(speech->texts(), std::vector<std::string>{NOT_SAVING_TEXT});
+}
+
 TEST_F(CloudSaveTest, AnUnreachableServiceAtLoadKeepsEverySaveAndScoreBack) {
     test::StubService stub;
     log_in_at_stub(stub);
