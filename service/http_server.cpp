@@ -42,9 +42,15 @@ void answer_exception(httplib::Response& response, std::exception_ptr failure) {
     }
 }
 
-}  // namespace
+// The library's default also sets SO_REUSEPORT, which lets a second service bind a port that
+// is already serving and silently share its connections. SO_REUSEADDR alone still allows a
+// quick restart while old connections linger.
+void exclusive_port(socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
 
-std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls) {
+std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files>& tls) {
     if (!tls) {
         return std::make_unique<httplib::Server>();
     }
@@ -54,6 +60,14 @@ std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls
         throw std::runtime_error("cannot load the TLS certificate " + tls->certificate +
                                  " or its key " + tls->private_key);
     }
+    return server;
+}
+
+}  // namespace
+
+std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls) {
+    auto server = make_plain_or_tls(tls);
+    server->set_socket_options(exclusive_port);
     return server;
 }
 

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "service_api.h"
+
+namespace glimmerfen::testing {
+namespace {
+
+class LeaderboardTest : public ::testing::Test {
+  protected:
+    std::string email(const std::string& name) { return name + "@example.com"; }
+
+    void enrol(const std::string& name) {
+        tokens[name] = create_player(*service, email(name), name);
+    }
+
+    reply submit(const std::string& name, json bubbles) {
+        return post(*client, "/prod/leaderboard",
+                    {{"userId", email(name)},
+                     {"bubbles", bubbles},
+                     {"username", name},
+                     {"timestamp", 1700000000}},
+                    tokens[name]);
+    }
+
+    reply position(const std::string& name) {
+        return get(*client, with_user("/prod/leaderboard", email(name)), tokens[name]);
+    }
+
+    void expect_position(const std::string& name, int rank, int total, json to_next) {
+        EXPECT_EQ(position(name).body, json({{"success", true},
+                                             {"position", rank},
+                                             {"totalPlayers", total},
+                                             {"bubblesToNext", to_next}}))
+            << name;
+    }
+
+    temp_dir dir;
+    std::unique_ptr<service_process> service =
+        std::make_unique<service_process>(dir.path() / "data");
+    std::unique_ptr<httplib::Client> client = std::make_unique<httplib::Client>(service->client());
+    std::map<std::string, std::string> tokens;
+};
+
+TEST_F(LeaderboardTest, PositionsCountOnlyPlayersWithMoreBubbles) {
+    for (const auto* name : {"ash", "birch", "cedar", "dogwood", "elm"}) {
+        enrol(name);
+    }
+    EXPECT_EQ(position("ash").body, json({{"success", false}, {"error", "NOT_FOUND"}}));
+
+    for (const auto& [name, bubbles] : std::vector<std::pair<std::string, int>>{
+             {"ash", 100}, {"birch", 200}, {"cedar", 200}, {"dogwood", 50}}) {
+        auto answer = submit(name, bubbles);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, json({{"success", true}}));
+    }
+    expect_position("birch", 1, 4, 0);  // tied at the top: both first, nobody to pass
+    expect_position("cedar", 1, 4, 0);
+    expect_position("ash", 3, 4, 101);
+    expect_position("dogwood", 4, 4, 51);
+    EXPECT_EQ(position("elm").body["error"], "NOT_FOUND") << "enrolled but never submitted";
+
+    submit("ash", 300);  // a player's newest count replaces the old one
+    submit("birch", 0);
+    expect_position("ash", 1, 4, 0);
+    expect_position("cedar", 2, 4, 101);
+    expect_position("dogwood", 3, 4, 151);
+    expect_position("birch", 4, 4, 51);
+}
+
+TEST_F(LeaderboardTest, TheOrderSurvivesARestart) {
+    for (const auto* name : {"ash", "birch", "cedar"}) {
+        enrol(name);
+    }
+    submit("ash", 10);
+    submit("birch", 9'000'000'000'000LL);
+    submit("cedar", 10);
+    ASSERT_EQ(service->stop(), 0);
+    service = std::make_unique<service_process>(dir.path() / "data");
+    client = std::make_unique<httplib::Client>(service->client());
+
+    expect_position("birch", 1, 3, 0);
+    expect_position("ash", 2, 3, 9'000'000'000'000LL - 10 + 1);
+    submit("cedar", 11);
+    expect_position("cedar", 2, 3, 9'000'000'000'000LL - 11 + 1);
+    expect_position("ash", 3, 3, 2);
+}
+
+TEST_F(LeaderboardTest, OnlyWholeNonNegativeCountsAreAccepted) {
+    enrol("ash");
+    for (const auto& bubbles : {json(-1), json(1.5), json("100"), json(nullptr), json(1e19),
+                                json(18446744073709551615ULL)}) {
+        auto answer = submit("ash", bubbles);
+        EXPECT_EQ(answer.status, 400) << bubbles.dump();
+        EXPECT_EQ(answer.body["success"], false);
+    }
+    auto missing_timestamp =
+        post(*client, "/prod/leaderboard",
+             {{"userId", email("ash")}, {"bubbles", 5}, {"username", "ash"}}, tokens["ash"]);
+    EXPECT_EQ(missing_timestamp.status, 400);
+    EXPECT_EQ(position("ash").body["error"], "NOT_FOUND");
+
+    EXPECT_EQ(submit("ash", 2.0).status, 200) << "a whole number written as a real number";
+    EXPECT_EQ(submit("ash", 9223372036854775807LL).status, 200);
+    expect_position("ash", 1, 1, 0);
+}
+
+}  // namespace
+}  // namespace glimmerfen::testing
