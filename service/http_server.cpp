@@ -68,6 +68,9 @@ std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files
 std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls) {
     auto server = make_plain_or_tls(tls);
     server->set_socket_options(exclusive_port);
+    // Headers and body leave in separate writes; without this each answer waits for the
+    // client's delayed acknowledgement (tens of milliseconds).
+    server->set_tcp_nodelay(true);
     return server;
 }
 

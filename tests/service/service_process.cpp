@@ -119,6 +119,7 @@ httplib::Client service_process::client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_connection_timeout(5);
     client.set_read_timeout(20);
+    client.set_tcp_nodelay(true);
     return client;
 }
 
