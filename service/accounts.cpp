@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 #include "email_address.h"
 #include "sessions.h"
@@ -37,7 +38,30 @@ bool same_hash(const std::string& a, const std::string& b) {
 
 account_service::account_service(storage& store, mailer& mail, account_settings settings,
                                  unix_clock clock)
-    : store_(store), mail_(mail), settings_(std::move(settings)), clock_(std::move(clock)) {}
+    : store_(store),
+      mail_(mail),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      hashing_slots_(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency())) {}
+
+std::string account_service::hash(const std::string& password) {
+    hashing_slots_.acquire();
+    try {
+        auto encoded = hash_password(password, settings_.cost);
+        hashing_slots_.release();
+        return encoded;
+    } catch (...) {
+        hashing_slots_.release();
+        throw;
+    }
+}
+
+bool account_service::verify(const std::string& encoded_hash, const std::string& password) {
+    hashing_slots_.acquire();
+    bool matches = verify_password(encoded_hash, password);
+    hashing_slots_.release();
+    return matches;
+}
 
 std::optional<account_reply> account_service::check_registration(const std::string& email,
                                                                  const std::string& password,
@@ -70,7 +94,7 @@ account_reply account_service::register_account(const std::string& raw_email,
     auto code = new_verification_code();
     pending_account pending{email,
                             username,
-                            hash_password(password, settings_.cost),
+                            hash(password),
                             verification_code_hash(email, code),
                             now + settings_.code_lifetime_seconds,
                             now};
@@ -111,7 +135,7 @@ account_reply account_service::confirm(const std::string& raw_email, const std::
 
 login_reply account_service::login(const std::string& raw_email, const std::string& password) {
     auto found = store_.find_account(normalise_email(raw_email));
-    if (!found || !verify_password(found->password_hash, password)) {
+    if (!found || !verify(found->password_hash, password)) {
         return {};
     }
     if (!found->verified) {

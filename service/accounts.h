@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 #include "mailer.h"
@@ -51,10 +52,16 @@ class account_service {
                                                     const std::string& password,
                                                     const std::string& username);
 
+    std::string hash(const std::string& password);
+    bool verify(const std::string& encoded_hash, const std::string& password);
+
     storage& store_;
     mailer& mail_;
     account_settings settings_;
     unix_clock clock_;
+    // Each argon2id hash takes tens of MiB; with many requests at once, only as many hashes run
+    // as there are processors, and the rest wait for a slot instead of exhausting memory.
+    std::counting_semaphore<> hashing_slots_;
 };
 
 }  // namespace glimmerfen::service

@@ -12,6 +12,10 @@ namespace {
 // A save is the largest body a player sends; a late-game record is far below this.
 constexpr std::size_t MAX_BODY_BYTES = 8 * 1024 * 1024;
 
+// A game keeps its connection open between calls, and an open connection holds a worker until
+// it idles out; the library's default of eight workers would let eight idle players stall the rest.
+constexpr std::size_t WORKER_THREADS = 64;
+
 std::string status_text(int status) {
     switch (status) {
         case 404:
@@ -71,6 +75,7 @@ std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls
     // Headers and body leave in separate writes; without this each answer waits for the
     // client's delayed acknowledgement (tens of milliseconds).
     server->set_tcp_nodelay(true);
+    server->new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
     return server;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +151,29 @@ TEST(LifecycleTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
     EXPECT_FALSE(std::filesystem::exists(data)) << "nothing was created";
     EXPECT_EQ(run_service_command({"unrestrict", "--data-dir", data, "--email", WREN}), 1)
         << "operator commands need an existing database";
+}
+
+TEST(LifecycleTest, IdlePlayersConnectionsDoNotStallOthers) {
+    temp_dir dir;
+    service_process service(dir.path() / "data");
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(service.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto client = service.client();
+    client.set_read_timeout(2);
+    auto result = client.Get("/prod/nothing-here");
+    EXPECT_TRUE(result) << "no answer while 20 connections sit idle";
+    for (int fd : idle) {
+        close(fd);
+    }
 }
 
 TEST(LifecycleTest, APortInUseIsAFailureNotAHang) {
