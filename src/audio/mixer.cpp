@@ -29,6 +29,9 @@ std::string mixer_error_text() {
 }
 
 std::unique_ptr<Mixer> Mixer::open() {
+    // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which the game never
+    // reads: Ctrl-C and a polite kill would no longer end the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw MixerError(mixer_error_text());
     }

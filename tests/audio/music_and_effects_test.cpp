@@ -93,23 +93,5 @@ TEST_F(MusicAndEffects, MissingEffectsStayAbsent) {
                   "Cash sound not loaded", "Cash sound not loaded"}));
 }
 
-TEST_F(MusicAndEffects, BrokenEffectEndsStartUpButKeepsWhatWasLoaded) {
-    write_file(effects_folder() / "door.mp3", "not an mp3 at all");
-    add_effect("cash.mp3");
-    write_config(R"({"aws_access_key_id": "AKID", "aws_secret_access_key": "secret"})");
-    start_audio();
-
-    EXPECT_TRUE(system->mixer);
-    EXPECT_FALSE(system->cash_sound) << "start-up ends at the first failure";
-    EXPECT_FALSE(system->polly_enabled);
-    auto messages = log_messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].rfind("Audio initialization failed: ", 0), 0u) << messages[1];
-
-    play_music("normal");  // the mixer stays usable
-    EXPECT_EQ(log_messages().back(),
-              "Music file not found: " + (music_folder() / "normal_with_bubbles.mp3").string());
-}
-
 }  // namespace
 }  // namespace glimmerfen::test

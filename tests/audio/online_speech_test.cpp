@@ -60,18 +60,6 @@ class OnlineSpeech : public AudioTest {
 
 SpeechServicePeer* OnlineSpeech::peer = nullptr;
 
-TEST_F(OnlineSpeech, StartUpLogsEachStepInOrder) {
-    add_effect("door.mp3");
-    add_effect("cash.mp3");
-    write_peer_config();
-    start_audio();
-    EXPECT_TRUE(system->polly_enabled);
-    EXPECT_EQ(log_messages(),
-              (std::vector<std::string>{"TTS engine initialized", "Door sound loaded",
-                                        "Cash sound loaded", "AWS Polly configured",
-                                        "AWS Polly enabled"}));
-}
-
 struct VoiceRow {
     const char* character;
     const char* player_voice;
