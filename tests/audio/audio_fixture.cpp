@@ -71,15 +71,20 @@ void AudioTest::SetUp() {
 }
 
 void AudioTest::TearDown() {
+    stop_audio();
+    RulesTest::TearDown();
+}
+
+void AudioTest::stop_audio() {
     install_speech(nullptr);
     install_sound(nullptr);
+    // The mixer keeps its hooks across closing and opening the device.
     if (system && system->mixer) {
         Mix_SetPostMix(nullptr, nullptr);
         Mix_ChannelFinished(nullptr);
     }
     channel_endings_sink = nullptr;
     system.reset();
-    RulesTest::TearDown();
 }
 
 void AudioTest::start_audio() {

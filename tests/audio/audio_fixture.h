@@ -56,6 +56,8 @@ class AudioTest : public RulesTest {
 
     // Runs the audio start-up and installs its speech and sound into the seams.
     void start_audio();
+    // Closes the device and unhooks the test's meters, so a test can start audio again.
+    void stop_audio();
     void use_real_time_driver();
 
     // debug.log without the time stamps.

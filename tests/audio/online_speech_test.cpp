@@ -189,9 +189,7 @@ TEST_F(OnlineSpeech, FailedSynthesisRaisesMusicToFullAndSpeaksLocally) {
         EXPECT_FALSE(Mix_Playing(audio::kSpeechChannel));
         EXPECT_GT(meter.loud_seconds() - heard_before, 1.0);
         expect_credentials_kept_secret(whole_log());
-        install_speech(nullptr);
-        install_sound(nullptr);
-        system.reset();
+        stop_audio();
     }
 }
 
@@ -277,9 +275,7 @@ TEST_F(OnlineSpeech, WithoutUsableConfigOnlyTheLocalEngineSpeaks) {
         }
         EXPECT_EQ(log_messages(), expected);
         EXPECT_EQ(whole_log().find("s3cr3t"), std::string::npos);
-        install_speech(nullptr);
-        install_sound(nullptr);
-        system.reset();
+        stop_audio();
     }
 }
 
