@@ -1,5 +1,7 @@
 #include "rules/clock.h"
 
+#include "rules/seam.h"
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -20,29 +22,25 @@ class SystemClock : public Clock {
     }
 };
 
-std::unique_ptr<Clock>& installed_clock() {
-    static std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();
-    return clock;
+Seam<Clock, SystemClock>& installed_clock() {
+    static Seam<Clock, SystemClock> seam;
+    return seam;
 }
 
 }  // namespace
 
 std::unique_ptr<Clock> install_clock(std::unique_ptr<Clock> clock) {
-    if (!clock) {
-        clock = std::make_unique<SystemClock>();
-    }
-    installed_clock().swap(clock);
-    return clock;
+    return installed_clock().install(std::move(clock));
 }
 
 double now_seconds() {
-    return installed_clock()->now_seconds();
+    return installed_clock().get().now_seconds();
 }
 double now_ms() {
     return now_seconds() * 1000.0;
 }
 void pause(double seconds) {
-    installed_clock()->pause(seconds);
+    installed_clock().get().pause(seconds);
 }
 
 std::string local_date_text(double seconds_since_epoch) {

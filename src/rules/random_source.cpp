@@ -1,5 +1,7 @@
 #include "rules/random_source.h"
 
+#include "rules/seam.h"
+
 #include <random>
 
 namespace glimmerfen {
@@ -20,27 +22,23 @@ class SeededRandom : public RandomSource {
     std::mt19937_64 engine_;
 };
 
-std::unique_ptr<RandomSource>& installed_random() {
-    static std::unique_ptr<RandomSource> source = std::make_unique<SeededRandom>();
-    return source;
+Seam<RandomSource, SeededRandom>& installed_random() {
+    static Seam<RandomSource, SeededRandom> seam;
+    return seam;
 }
 
 }  // namespace
 
 std::unique_ptr<RandomSource> install_random(std::unique_ptr<RandomSource> source) {
-    if (!source) {
-        source = std::make_unique<SeededRandom>();
-    }
-    installed_random().swap(source);
-    return source;
+    return installed_random().install(std::move(source));
 }
 
 std::int64_t random_int(std::int64_t low, std::int64_t high) {
-    return installed_random()->uniform_int(low, high);
+    return installed_random().get().uniform_int(low, high);
 }
 
 double random_fraction() {
-    return installed_random()->uniform_fraction();
+    return installed_random().get().uniform_fraction();
 }
 
 std::size_t random_index(std::size_t count) {

@@ -1,5 +1,7 @@
 #include "rules/saving.h"
 
+#include "rules/seam.h"
+
 namespace glimmerfen {
 
 namespace {
@@ -11,29 +13,25 @@ class NoSaving : public Saving {
     bool load_game_state_from_cloud() override { return false; }
 };
 
-std::unique_ptr<Saving>& installed_saving() {
-    static std::unique_ptr<Saving> saving = std::make_unique<NoSaving>();
-    return saving;
+Seam<Saving, NoSaving>& installed_saving() {
+    static Seam<Saving, NoSaving> seam;
+    return seam;
 }
 
 }  // namespace
 
 std::unique_ptr<Saving> install_saving(std::unique_ptr<Saving> saving) {
-    if (!saving) {
-        saving = std::make_unique<NoSaving>();
-    }
-    installed_saving().swap(saving);
-    return saving;
+    return installed_saving().install(std::move(saving));
 }
 
 void auto_save() {
-    installed_saving()->auto_save();
+    installed_saving().get().auto_save();
 }
 bool save_game_state_to_cloud() {
-    return installed_saving()->save_game_state_to_cloud();
+    return installed_saving().get().save_game_state_to_cloud();
 }
 bool load_game_state_from_cloud() {
-    return installed_saving()->load_game_state_from_cloud();
+    return installed_saving().get().load_game_state_from_cloud();
 }
 
 }  // namespace glimmerfen

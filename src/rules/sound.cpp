@@ -1,5 +1,7 @@
 #include "rules/sound.h"
 
+#include "rules/seam.h"
+
 namespace glimmerfen {
 
 namespace {
@@ -12,32 +14,28 @@ class Silence : public Sound {
     void play_door_sound() override {}
 };
 
-std::unique_ptr<Sound>& installed_sound() {
-    static std::unique_ptr<Sound> sound = std::make_unique<Silence>();
-    return sound;
+Seam<Sound, Silence>& installed_sound() {
+    static Seam<Sound, Silence> seam;
+    return seam;
 }
 
 }  // namespace
 
 std::unique_ptr<Sound> install_sound(std::unique_ptr<Sound> sound) {
-    if (!sound) {
-        sound = std::make_unique<Silence>();
-    }
-    installed_sound().swap(sound);
-    return sound;
+    return installed_sound().install(std::move(sound));
 }
 
 void play_music(const std::string& track) {
-    installed_sound()->play_music(track);
+    installed_sound().get().play_music(track);
 }
 void stop_music() {
-    installed_sound()->stop_music();
+    installed_sound().get().stop_music();
 }
 void play_cash_sound() {
-    installed_sound()->play_cash_sound();
+    installed_sound().get().play_cash_sound();
 }
 void play_door_sound() {
-    installed_sound()->play_door_sound();
+    installed_sound().get().play_door_sound();
 }
 
 }  // namespace glimmerfen

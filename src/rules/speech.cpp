@@ -1,5 +1,7 @@
 #include "rules/speech.h"
 
+#include "rules/seam.h"
+
 #include <iostream>
 
 namespace glimmerfen {
@@ -14,23 +16,19 @@ class ConsoleSpeech : public Speech {
     }
 };
 
-std::unique_ptr<Speech>& installed_speech() {
-    static std::unique_ptr<Speech> speech = std::make_unique<ConsoleSpeech>();
-    return speech;
+Seam<Speech, ConsoleSpeech>& installed_speech() {
+    static Seam<Speech, ConsoleSpeech> seam;
+    return seam;
 }
 
 }  // namespace
 
 std::unique_ptr<Speech> install_speech(std::unique_ptr<Speech> speech) {
-    if (!speech) {
-        speech = std::make_unique<ConsoleSpeech>();
-    }
-    installed_speech().swap(speech);
-    return speech;
+    return installed_speech().install(std::move(speech));
 }
 
 void speak_as_character(const std::string& text, const std::string& character) {
-    installed_speech()->speak(text, character);
+    installed_speech().get().speak(text, character);
 }
 
 }  // namespace glimmerfen
