@@ -1,12 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 namespace glimmerfen::audio {
-
-// The program's own folder when the game is installed there (it has a Sounds folder beside it).
-std::optional<std::filesystem::path> installed_resource_dir();
 
 struct SoundFolders {
     std::filesystem::path effects;  // door.mp3, cash.mp3

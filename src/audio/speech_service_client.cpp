@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/config_file.h"
 #include "rules/debug_log.h"
 
 namespace glimmerfen::audio {

@@ -1,12 +1,9 @@
 #include "audio/speech_service_settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
-#include "audio/sound_folders.h"
+#include "rules/config_file.h"
 
 namespace glimmerfen::audio {
 
@@ -14,7 +11,7 @@ namespace {
 
 constexpr const char* kDefaultRegion = "us-east-1";
 
-std::string text_setting(const nlohmann::json& config, const char* key) {
+std::string text_setting(const Json& config, const char* key) {
     auto entry = config.find(key);
     if (entry == config.end() || entry->is_null()) {
         return "";
@@ -25,29 +22,7 @@ std::string text_setting(const nlohmann::json& config, const char* key) {
     return entry->get<std::string>();
 }
 
-nlohmann::json read_config(const std::filesystem::path& config_file) {
-    std::ifstream file(config_file, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("config.json cannot be read");
-    }
-    std::stringstream content;
-    content << file.rdbuf();
-    // Parsed without exceptions: the parser's own message quotes the text it choked on.
-    auto config = nlohmann::json::parse(content.str(), nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
-        throw std::runtime_error("config.json is not a JSON object");
-    }
-    return config;
-}
-
-std::string without_trailing_slashes(std::string url) {
-    while (!url.empty() && url.back() == '/') {
-        url.pop_back();
-    }
-    return url;
-}
-
-std::string endpoint_for(const nlohmann::json& config, const std::string& region) {
+std::string endpoint_for(const Json& config, const std::string& region) {
     if (const char* env = std::getenv("SPEECH_SERVICE_URL"); env && *env) {
         return without_trailing_slashes(env);
     }
@@ -68,18 +43,13 @@ void replace_all(std::string& text, const std::string& secret) {
 
 }  // namespace
 
-std::filesystem::path config_file_path() {
-    auto installed = installed_resource_dir();
-    return installed ? *installed / "config.json" : std::filesystem::path("config.json");
-}
-
 std::optional<SpeechServiceSettings> read_speech_service_settings(
     const std::filesystem::path& config_file) {
     std::error_code error;
     if (!std::filesystem::exists(config_file, error)) {
         return std::nullopt;
     }
-    auto config = read_config(config_file);
+    auto config = read_config_file(config_file);
     SpeechServiceSettings settings;
     settings.access_key_id = text_setting(config, "aws_access_key_id");
     settings.secret_access_key = text_setting(config, "aws_secret_access_key");

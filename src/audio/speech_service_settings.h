@@ -15,9 +15,6 @@ struct SpeechServiceSettings {
     std::string endpoint;
 };
 
-// config.json: beside the program when installed there, else in the working directory.
-std::filesystem::path config_file_path();
-
 // nullopt when the file is absent or lacks either credential. The endpoint is, in order of
 // precedence, $SPEECH_SERVICE_URL, the file's `speech_service_url`, or the regional service.
 // Throws std::runtime_error when the file cannot be read or is not a JSON object; the error text

@@ -2,24 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
-#include "rules/paths.h"
+#include "rules/config_file.h"
 #include "rules/record_fields.h"
 
 namespace glimmerfen {
 
 namespace {
-
-std::filesystem::path config_file_path() {
-    std::error_code error;
-    std::filesystem::path here = "config.json";
-    if (std::filesystem::exists(here, error)) {
-        return here;
-    }
-    return resource_dir() / "config.json";
-}
 
 Json read_config() {
     auto path = config_file_path();
@@ -28,9 +18,7 @@ Json read_config() {
         return Json::object();
     }
     try {
-        std::ifstream file(path, std::ios::binary);
-        Json config = Json::parse(file);
-        return config.is_object() ? config : Json::object();
+        return read_config_file(path);
     } catch (const std::exception& failure) {
         std::cout << "Could not read " << path.string() << ": " << failure.what() << std::endl;
         return Json::object();
@@ -43,13 +31,6 @@ std::string setting(const Json& config, const char* key, const char* environment
         return from_environment;
     }
     return read_text(config, key, "");
-}
-
-std::string without_trailing_slashes(std::string url) {
-    while (!url.empty() && url.back() == '/') {
-        url.pop_back();
-    }
-    return url;
 }
 
 }  // namespace

@@ -30,15 +30,23 @@ std::filesystem::path data_dir() {
     return env_path("HOME") / ".local" / "share" / "glimmerfen";
 }
 
-std::filesystem::path resource_dir() {
+std::optional<std::filesystem::path> installed_resource_dir() {
     std::error_code error;
     auto beside = executable_dir();
-    if (!beside.empty() && std::filesystem::is_directory(beside / "Sounds", error)) {
-        return beside;
+    if (beside.empty() || !std::filesystem::is_directory(beside / "Sounds", error)) {
+        return std::nullopt;
+    }
+    return beside;
+}
+
+std::filesystem::path resource_dir() {
+    if (auto installed = installed_resource_dir()) {
+        return *installed;
     }
 #ifdef GLIMMERFEN_SOURCE_DIR
     return GLIMMERFEN_SOURCE_DIR;
 #else
+    std::error_code error;
     return std::filesystem::current_path(error);
 #endif
 }

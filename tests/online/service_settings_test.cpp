@@ -55,5 +55,15 @@ TEST_F(SettingsTest, AnUnreadableConfigIsTreatedAsEmpty) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(SettingsTest, ABrokenConfigIsReportedWithoutQuotingItsSecret) {
+    // An unclosed string: the JSON parser's own message would quote it.
+    test::write_file(work_dir() / "config.json", R"({"aws_secret_access_key": "wJalrSECRETKEY})");
+    testing::internal::CaptureStdout();
+    read_service_settings();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("config.json is not a JSON object"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("SECRETKEY"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace glimmerfen
