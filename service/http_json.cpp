@@ -67,7 +67,8 @@ json parse_body(const httplib::Request& request) {
     json body;
     try {
         body = json::parse(request.body);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Besides syntax errors, a number beyond a double (1e400) is refused as out of range.
         throw bad_request(std::string("Malformed JSON: ") + error.what());
     }
     if (!body.is_object()) {

@@ -27,7 +27,8 @@ class http_error : public std::runtime_error {
 // 400 {"success": false, "error": text}
 http_error bad_request(const std::string& text);
 
-// The request body as a JSON object; malformed, nested too deeply or not an object: 400.
+// The request body as a JSON object; malformed, nested too deeply, holding a number beyond a
+// double, or not an object: 400.
 json parse_body(const httplib::Request& request);
 std::string require_string(const json& body, const char* field);
 const json& require_object(const json& body, const char* field);

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <iostream>
 
+#include "connection_loop.h"
+#include "elastic_task_queue.h"
+#include "guarded_server.h"
 #include "http_json.h"
+#include "request_screening.h"
 
 namespace glimmerfen::service {
 
@@ -12,9 +16,32 @@ namespace {
 // A save is the largest body a player sends; a late-game record is far below this.
 constexpr std::size_t MAX_BODY_BYTES = 8 * 1024 * 1024;
 
-// A game keeps its connection open between calls, and an open connection holds a worker until
-// it idles out; the library's default of eight workers would let eight idle players stall the rest.
-constexpr std::size_t WORKER_THREADS = 64;
+// The game's headers are a few hundred bytes; a million of them would otherwise all be kept.
+constexpr std::size_t MAX_HEADER_BYTES = 32 * 1024;
+
+// Each open connection holds a worker. A few are kept ready; more start whenever none is free,
+// so slow or idle clients elsewhere cannot make a player's call wait behind them.
+constexpr std::size_t KEPT_WORKERS = 8;
+constexpr std::size_t MOST_WORKERS = 1024;
+constexpr std::chrono::seconds WORKER_LINGER{60};
+
+// Lets a burst of new connections wait in the kernel instead of being dropped and retried
+// seconds later.
+constexpr int LISTEN_BACKLOG = 1024;
+
+connection_rules rules() {
+    connection_rules chosen;
+    chosen.limits.header_time = std::chrono::seconds(5);
+    chosen.limits.header_bytes = MAX_HEADER_BYTES;
+    chosen.limits.body_time = std::chrono::seconds(30);
+    chosen.limits.body_bytes = MAX_BODY_BYTES;
+    chosen.limits.read_pause = std::chrono::seconds(CPPHTTPLIB_READ_TIMEOUT_SECOND);
+    chosen.limits.write_pause = std::chrono::seconds(CPPHTTPLIB_WRITE_TIMEOUT_SECOND);
+    // As the library announces in its Keep-Alive header.
+    chosen.idle_wait = std::chrono::seconds(CPPHTTPLIB_KEEPALIVE_TIMEOUT_SECOND);
+    chosen.requests_per_connection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT;
+    return chosen;
+}
 
 std::string status_text(int status) {
     switch (status) {
@@ -26,6 +53,8 @@ std::string status_text(int status) {
             return "Request too large";
         case 400:
             return "Bad request";
+        case 414:
+            return "Request target too long";
         default:
             return "HTTP " + std::to_string(status);
     }
@@ -54,12 +83,13 @@ void exclusive_port(socket_t sock) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
-std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files>& tls) {
+std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files>& tls,
+                                                   std::size_t connections_per_address) {
     if (!tls) {
-        return std::make_unique<httplib::Server>();
+        return std::make_unique<guarded_server<httplib::Server>>(rules(), connections_per_address);
     }
-    auto server =
-        std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->private_key.c_str());
+    auto server = std::make_unique<guarded_server<httplib::SSLServer>>(
+        rules(), connections_per_address, tls->certificate.c_str(), tls->private_key.c_str());
     if (!server->is_valid()) {
         throw std::runtime_error("cannot load the TLS certificate " + tls->certificate +
                                  " or its key " + tls->private_key);
@@ -67,20 +97,48 @@ std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files
     return server;
 }
 
+// Answers a request whose body cannot be read safely before any of it is read, and ends the
+// connection after the answer, since the unread body is still on it.
+bool refuse_unreadable_body(const httplib::Request& request, httplib::Response& response) {
+    auto refused = screen_request(request, MAX_BODY_BYTES);
+    if (!refused) {
+        return false;
+    }
+    send_json(response, refused->status, json{{"success", false}, {"error", refused->error}});
+    response.set_header("Connection", "close");
+    close_connection_after_answer();
+    return true;
+}
+
 }  // namespace
 
-std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls) {
-    auto server = make_plain_or_tls(tls);
+std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls,
+                                             std::size_t connections_per_address) {
+    auto server = make_plain_or_tls(tls, connections_per_address);
     server->set_socket_options(exclusive_port);
     // Headers and body leave in separate writes; without this each answer waits for the
     // client's delayed acknowledgement (tens of milliseconds).
     server->set_tcp_nodelay(true);
-    server->new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+    server->new_task_queue = [] {
+        return new elastic_task_queue(KEPT_WORKERS, MOST_WORKERS, WORKER_LINGER);
+    };
     return server;
 }
 
 void install_error_handling(httplib::Server& server) {
     server.set_payload_max_length(MAX_BODY_BYTES);
+    // The library reads the body only after this handler, and inflates compressed bodies.
+    server.set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            return refuse_unreadable_body(request, response)
+                       ? httplib::Server::HandlerResponse::Handled
+                       : httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A client that asks first is told before it sends the body.
+    server.set_expect_100_continue_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            return refuse_unreadable_body(request, response) ? response.status : 100;
+        });
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr failure) {
             answer_exception(response, failure);
@@ -97,13 +155,17 @@ void install_error_handling(httplib::Server& server) {
 }
 
 int bind_server(httplib::Server& server, const std::string& address, int port) {
+    int bound = 0;
     if (port == 0) {
-        int chosen = server.bind_to_any_port(address);
-        if (chosen > 0) {
-            return chosen;
-        }
+        bound = server.bind_to_any_port(address);
     } else if (server.bind_to_port(address, port)) {
-        return port;
+        bound = port;
+    }
+    if (bound > 0) {
+        if (auto* guarded = dynamic_cast<adjustable_backlog*>(&server)) {
+            guarded->widen_listen_backlog(LISTEN_BACKLOG);
+        }
+        return bound;
     }
     throw std::runtime_error("cannot listen on " + address + " port " + std::to_string(port));
 }

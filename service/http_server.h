@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +17,14 @@ struct tls_files {
 };
 
 // Plain HTTP, or HTTPS when certificate files are given; throws when they cannot be loaded.
-std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls);
+// Every request has a few seconds for its headers and a bounded size; one client address may
+// hold at most `connections_per_address` connections at once (0: no limit).
+std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls,
+                                             std::size_t connections_per_address);
 
-// Body size limit, JSON answers for refusals, unknown paths and failures inside a handler:
-// no input makes the service stop answering.
+// Body size limit, refusal of bodies that are compressed or have no length, JSON answers for
+// refusals, unknown paths and failures inside a handler: no input makes the service stop
+// answering.
 void install_error_handling(httplib::Server& server);
 
 // Binds to the address; port 0 takes any free port. Answers the bound port or throws.

@@ -31,6 +31,9 @@ Options:
   --parent-pid PID         stop when that process is gone (checked every second)
   --password-cost COST     argon2id cost: interactive (default), moderate, or min (tests only)
   --code-ttl-seconds N     lifetime of a verification code (default 900)
+  --max-connections-per-address N
+                           open connections one client address may hold (default 32;
+                           0: no limit, for a service behind a reverse proxy)
   --help                   show this text
 Without --smtp-url each mail is written to DIR/outbox/ and named on standard output.
 )";
@@ -140,6 +143,10 @@ run_options parse_run(flag_reader& flags) {
     }
     if (auto value = flags.take("--code-ttl-seconds")) {
         options.code_ttl_seconds = parse_number("--code-ttl-seconds", *value, 1, 7 * 24 * 3600);
+    }
+    if (auto value = flags.take("--max-connections-per-address")) {
+        options.max_connections_per_address =
+            parse_number("--max-connections-per-address", *value, 0, 100'000);
     }
     flags.expect_nothing_left();
     return options;

@@ -29,6 +29,8 @@ struct run_options {
     std::optional<pid_t> parent_pid;
     password_cost cost = password_cost::interactive;
     std::int64_t code_ttl_seconds = 15 * 60;
+    // Open connections one client address may hold; 0: no limit.
+    std::int64_t max_connections_per_address = 32;
 };
 
 struct restrict_options {

@@ -61,7 +61,8 @@ int run_service(const run_options& options) {
     leaderboard.load();
     service_context context{store, accounts, leaderboard, system_unix_time};
 
-    auto server = make_server(tls_of(options));
+    auto server = make_server(tls_of(options),
+                              static_cast<std::size_t>(options.max_connections_per_address));
     install_error_handling(*server);
     add_auth_routes(*server, context);
     add_save_routes(*server, context);
