@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace glimmerfen::fuzz {
+
+// Gives this process a folder of its own under the temp folder and makes it both the working
+// directory (where the game writes its trace files) and GLIMMERFEN_HOME (where it looks for the
+// legacy save and the session file), so that concurrent jobs never share a file. Also silences
+// std::cout, which the readers print to on every refusal. Returns the folder.
+std::filesystem::path enter_scratch_folder(const std::string& target);
+
+std::string as_text(const std::uint8_t* data, std::size_t size);
+
+// Replaces the data folder's content with one file holding `content`, dropping whatever the
+// previous input left (a file moved aside, a session file removed) and the trace files, which
+// would otherwise grow for the whole run.
+void lay_data_file(const std::filesystem::path& name, const std::string& content);
+
+}  // namespace glimmerfen::fuzz

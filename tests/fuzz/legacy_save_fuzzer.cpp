@@ -1,0 +1,18 @@
+// The legacy save bubble_progress.txt as the game reads it at start: over the defaults, with the
+// rate recomputed from whatever the file holds.
+#include "fuzz_support.h"
+#include "rules/game_state.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    glimmerfen::fuzz::enter_scratch_folder("legacy_save");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace glimmerfen;
+    fuzz::lay_data_file("bubble_progress.txt", fuzz::as_text(data, size));
+    game_state = Json::object();
+    initialize_game_state();
+    load_game_state();
+    return 0;
+}

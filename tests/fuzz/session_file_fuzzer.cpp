@@ -1,0 +1,21 @@
+// The session file bubble_session.json as the login form reads it before asking for a password.
+#include "fuzz_support.h"
+#include "online/cognito_auth.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    glimmerfen::fuzz::enter_scratch_folder("session_file");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace glimmerfen;
+    fuzz::lay_data_file("bubble_session.json", fuzz::as_text(data, size));
+    CognitoAuth auth("http://127.0.0.1:9");
+    if (auth.load_session()) {
+        // A restored session is sent with every call and written back on the next login.
+        auth.bearer_token();
+        auth.get_user_email();
+        auth.save_session();
+    }
+    return 0;
+}
