@@ -34,11 +34,21 @@ void leaderboard_service::submit(const leaderboard_entry& entry) {
     }
 }
 
+void leaderboard_service::leave_out(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    if (auto entry = store_.get_leaderboard_entry(account_id)) {
+        index_.erase(entry->bubbles, account_id);
+    }
+}
+
 std::optional<position_info> leaderboard_service::position_of(std::int64_t account_id) {
     std::lock_guard lock(mutex_);
     auto entry = store_.get_leaderboard_entry(account_id);
     if (!entry) {
         return std::nullopt;
+    }
+    if (!index_.contains(entry->bubbles, account_id)) {
+        index_.insert(entry->bubbles, account_id);
     }
     position_info info;
     info.position = 1 + index_.count_above(entry->bubbles);

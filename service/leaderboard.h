@@ -16,13 +16,19 @@ struct position_info {
 };
 
 // One row per player, the latest count submitted. The stored rows are the truth; the index is
-// rebuilt from them at start and kept in step with every submission.
+// rebuilt from them at start and kept in step with every submission. Restricted players are not
+// ranked: their rows stay stored but are left out of the index, at start and whenever the
+// service learns of a restriction (set by an operator command in another process).
 class leaderboard_service {
   public:
     explicit leaderboard_service(storage& store);
 
     void load();
+    // For players who are not restricted; a row left out before joins the ranking again.
     void submit(const leaderboard_entry& entry);
+    // Takes a restricted player's row out of the ranking; the row itself is kept.
+    void leave_out(std::int64_t account_id);
+    // For players who are not restricted; a row left out before joins the ranking again.
     std::optional<position_info> position_of(std::int64_t account_id);
 
   private:

@@ -35,6 +35,14 @@ void leaderboard_index::update(std::int64_t old_bubbles, std::int64_t new_bubble
     tree_->insert({new_bubbles, account_id});
 }
 
+bool leaderboard_index::erase(std::int64_t bubbles, std::int64_t account_id) {
+    return tree_->erase({bubbles, account_id});
+}
+
+bool leaderboard_index::contains(std::int64_t bubbles, std::int64_t account_id) const {
+    return tree_->find({bubbles, account_id}) != tree_->end();
+}
+
 std::int64_t leaderboard_index::size() const {
     return static_cast<std::int64_t>(tree_->size());
 }

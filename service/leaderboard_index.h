@@ -19,6 +19,9 @@ class leaderboard_index {
     void insert(std::int64_t bubbles, std::int64_t account_id);
     // Moves a player from one count to another (the old count must be the one indexed).
     void update(std::int64_t old_bubbles, std::int64_t new_bubbles, std::int64_t account_id);
+    // False when the player was not indexed at that count.
+    bool erase(std::int64_t bubbles, std::int64_t account_id);
+    bool contains(std::int64_t bubbles, std::int64_t account_id) const;
 
     std::int64_t size() const;
     std::int64_t count_above(std::int64_t bubbles) const;

@@ -1,4 +1,5 @@
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <iostream>
 
@@ -30,6 +31,9 @@ int dispatch(const command& chosen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The database holds password hashes, addresses and saves: nothing the service creates is
+    // for other users of the machine.
+    ::umask(077);
     if (sodium_init() < 0) {
         std::cerr << "glimmerfen-service: libsodium cannot start" << std::endl;
         return 1;

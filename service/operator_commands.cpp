@@ -1,10 +1,10 @@
 #include "operator_commands.h"
 
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <random>
 
+#include "data_folder.h"
 #include "email_address.h"
 #include "sqlite_storage.h"
 #include "unix_time.h"
@@ -16,14 +16,9 @@ namespace {
 constexpr std::size_t SEED_BATCH = 50'000;
 constexpr double SEED_TOP_BUBBLES = 1e12;
 
-// Operator commands work on an existing data folder only; a typing error in --data-dir must
-// not quietly create an empty database somewhere else.
 sqlite_storage open_existing(const std::string& data_dir) {
-    auto path = database_path(data_dir);
-    if (!std::filesystem::exists(path)) {
-        throw std::runtime_error("no database at " + path);
-    }
-    return sqlite_storage(path);
+    require_existing_database(data_dir);
+    return sqlite_storage(database_path(data_dir));
 }
 
 int report_unknown(const std::string& email) {
@@ -47,10 +42,6 @@ std::vector<seeded_player> seed_batch(std::int64_t first, std::int64_t count,
 
 }  // namespace
 
-std::string database_path(const std::string& data_dir) {
-    return data_dir + "/glimmerfen.db";
-}
-
 int restrict_account(const restrict_options& options) {
     auto store = open_existing(options.data_dir);
     auto email = normalise_email(options.email);
@@ -72,7 +63,7 @@ int unrestrict_account(const unrestrict_options& options) {
 }
 
 int seed_leaderboard(const seed_options& options) {
-    std::filesystem::create_directories(options.data_dir);
+    prepare_data_folder(options.data_dir, {});
     sqlite_storage store(database_path(options.data_dir));
     if (store.account_count() != 0) {
         std::cerr << "glimmerfen-service: " << database_path(options.data_dir)

@@ -9,6 +9,4 @@ int restrict_account(const restrict_options& options);
 int unrestrict_account(const unrestrict_options& options);
 int seed_leaderboard(const seed_options& options);
 
-std::string database_path(const std::string& data_dir);
-
 }  // namespace glimmerfen::service

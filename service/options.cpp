@@ -22,6 +22,9 @@ Options:
   --port N                 port (default 0: any free port)
   --port-file FILE         write the chosen port to FILE once the server listens
   --data-dir DIR           database glimmerfen.db and outbox/ (default ./glimmerfen-data)
+  --init                   create the database even though DIR was served before and its
+                           database is missing or empty (all players start anew)
+  --allow-damaged-database serve a database that fails its integrity check (warns)
   --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
   --tls-key FILE           ... and this private key (PEM)
   --smtp-url URL           send mail through this SMTP server (smtp:// or smtps://);
@@ -38,6 +41,11 @@ Options:
 Without --smtp-url each mail is written to DIR/outbox/ and named on standard output.
 )";
 
+// Flags that stand alone, without a value.
+bool is_switch(const std::string& name) {
+    return name == "--help" || name == "--init" || name == "--allow-damaged-database";
+}
+
 // Reads "--name value" and "--name=value" pairs into a map; repeated or unknown names are refused.
 class flag_reader {
   public:
@@ -52,7 +60,7 @@ class flag_reader {
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
-            } else if (name == "--help") {
+            } else if (is_switch(name)) {
                 value = "";
             } else if (i + 1 < argc) {
                 value = argv[++i];
@@ -106,6 +114,14 @@ std::int64_t parse_number(const std::string& name, const std::string& text, std:
     return value;
 }
 
+bool take_switch(flag_reader& flags, const std::string& name) {
+    auto value = flags.take(name);
+    if (value && !value->empty()) {
+        throw usage_error(name + " takes no value");
+    }
+    return value.has_value();
+}
+
 run_options parse_run(flag_reader& flags) {
     run_options options;
     if (auto value = flags.take("--listen")) {
@@ -118,6 +134,8 @@ run_options parse_run(flag_reader& flags) {
     if (auto value = flags.take("--data-dir")) {
         options.data_dir = *value;
     }
+    options.init = take_switch(flags, "--init");
+    options.allow_damaged_database = take_switch(flags, "--allow-damaged-database");
     options.tls_cert = flags.take("--tls-cert");
     options.tls_key = flags.take("--tls-key");
     if (options.tls_cert.has_value() != options.tls_key.has_value()) {

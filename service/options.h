@@ -29,6 +29,10 @@ struct run_options {
     std::optional<pid_t> parent_pid;
     password_cost cost = password_cost::interactive;
     std::int64_t code_ttl_seconds = 15 * 60;
+    // Create the tables in a folder that was served before but lost its database.
+    bool init = false;
+    // Serve a database that fails its integrity check, with a warning.
+    bool allow_damaged_database = false;
     // Open connections one client address may hold; 0: no limit.
     std::int64_t max_connections_per_address = 32;
 };

@@ -1,21 +1,26 @@
+#include <iostream>
+
 #include "http_json.h"
 #include "request_auth.h"
+#include "restriction_reply.h"
 #include "routes.h"
 
 namespace glimmerfen::service {
 
 namespace {
 
-std::string restriction_code(const restriction& restricted) {
-    return restricted.status == "banned" ? "ACCOUNT_BANNED" : "ACCOUNT_BLOCKED";
+// A save route is often the first call of a restricted player; the leaderboard learns of the
+// restriction there too.
+void answer_restricted(const account& player, int status, httplib::Response& response,
+                       service_context& context) {
+    context.leaderboard.leave_out(player.id);
+    send_json(response, status, restriction_reply(*player.restricted));
 }
 
-json restriction_reply(const restriction& restricted) {
-    json body{{"success", false}, {"error", restriction_code(restricted)}};
-    if (restricted.message && !restricted.message->empty()) {
-        body["message"] = *restricted.message;
-    }
-    return body;
+// The stored text is JSON this service wrote itself, but a damaged database could hand back
+// anything; the game must never be sent a record it cannot read.
+bool is_json_object(const std::string& text) {
+    return !text.empty() && text.front() == '{' && json::accept(text);
 }
 
 void store_save(const httplib::Request& request, httplib::Response& response,
@@ -26,7 +31,7 @@ void store_save(const httplib::Request& request, httplib::Response& response,
     const auto& game_state = require_object(body, "gameState");
     require_owner(player, user_id);
     if (player.restricted) {
-        send_json(response, 403, restriction_reply(*player.restricted));
+        answer_restricted(player, 403, response, context);
         return;
     }
     context.store.put_save(player.id,
@@ -40,7 +45,7 @@ void fetch_save(const httplib::Request& request, httplib::Response& response,
     auto player = require_session(request, context.accounts);
     require_owner(player, require_query(request, "userId"));
     if (player.restricted) {
-        send_json(response, 200, restriction_reply(*player.restricted));
+        answer_restricted(player, 200, response, context);
         return;
     }
     auto saved = context.store.get_save(player.id);
@@ -49,7 +54,17 @@ void fetch_save(const httplib::Request& request, httplib::Response& response,
                   json{{"success", false}, {"error", "NOT_FOUND"}, {"message", "No save found"}});
         return;
     }
-    // The stored text is JSON this service wrote itself; it goes out as it was stored.
+    if (!is_json_object(*saved)) {
+        std::cerr << "glimmerfen-service: the stored save of account " << player.id
+                  << " is not valid JSON; it was not sent" << std::endl;
+        // 500, not NOT_FOUND: the game would start a new game and overwrite the save.
+        throw http_error(500, json{{"success", false},
+                                   {"error", "SAVE_DAMAGED"},
+                                   {"message",
+                                    "Your saved game cannot be read. Please contact "
+                                    "support; nothing was overwritten."}});
+    }
+    // Sent as it was stored, so that keys keep their order and numbers their form.
     send_json_text(response, 200, "{\"success\":true,\"gameState\":" + *saved + "}");
 }
 

@@ -6,11 +6,11 @@
 #include <iostream>
 
 #include "accounts.h"
+#include "data_folder.h"
 #include "http_server.h"
 #include "leaderboard.h"
 #include "lifecycle_watch.h"
 #include "mailer.h"
-#include "operator_commands.h"
 #include "port_file.h"
 #include "routes.h"
 #include "sqlite_storage.h"
@@ -52,9 +52,10 @@ int run_service(const run_options& options) {
     stop_signals signals;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    std::filesystem::create_directories(options.data_dir + "/outbox");
+    prepare_data_folder(options.data_dir, {options.init, options.allow_damaged_database});
     sqlite_storage store(database_path(options.data_dir));
-    auto mail = make_mailer({options.data_dir + "/outbox", options.smtp_url, options.mail_from});
+    create_outbox(options.data_dir);
+    auto mail = make_mailer({outbox_path(options.data_dir), options.smtp_url, options.mail_from});
     account_service accounts(store, *mail,
                              {options.cost, options.code_ttl_seconds, 5, options.mail_from});
     leaderboard_service leaderboard(store);

@@ -98,10 +98,12 @@ std::optional<std::string> sqlite_statement::column_optional_text(int index) con
     return column_text(index);
 }
 
-sqlite_connection::sqlite_connection(const std::string& path) {
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+sqlite_connection::sqlite_connection(const std::string& path, open_mode mode) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == open_mode::create) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message =
             "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -113,6 +115,10 @@ sqlite_connection::sqlite_connection(const std::string& path) {
 
 sqlite_connection::~sqlite_connection() {
     sqlite3_close(db_);
+}
+
+bool sqlite_connection::read_only() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 void sqlite_connection::execute_script(const char* sql) {

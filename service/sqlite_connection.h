@@ -58,9 +58,12 @@ class statement_use {
     sqlite_statement& statement_;
 };
 
+// `existing` refuses a missing file instead of creating an empty database in its place.
+enum class open_mode { create, existing };
+
 class sqlite_connection {
   public:
-    explicit sqlite_connection(const std::string& path);
+    explicit sqlite_connection(const std::string& path, open_mode mode = open_mode::create);
     ~sqlite_connection();
     sqlite_connection(const sqlite_connection&) = delete;
     sqlite_connection& operator=(const sqlite_connection&) = delete;
@@ -70,6 +73,8 @@ class sqlite_connection {
     std::int64_t query_int64(const char* sql);
     std::string query_text(const char* sql);
     sqlite3* handle() { return db_; }
+    // True when SQLite fell back to reading only (the file or its folder is write-protected).
+    bool read_only() const;
 
   private:
     sqlite3* db_ = nullptr;
