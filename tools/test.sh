@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: all layers under a virtual display,
-# then the rules and online tests again in a sanitizer build.
+# then the rules and online tests again in a sanitizer build, and the fuzz targets over their seeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install_deps.sh"
@@ -14,3 +14,8 @@ export SDL_AUDIODRIVER=dummy
 "$root/tools/build.sh" "$root/build-sanitize" -DGLIMMERFEN_SANITIZE=ON -DGLIMMERFEN_BUILD_GUI=OFF \
     -DGLIMMERFEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd "$root/build-sanitize" && ctest --output-on-failure -j 2)
+
+# The fuzz targets (clang), each run once over its committed seeds; tools/fuzz.sh fuzzes for longer.
+CC=clang CXX=clang++ "$root/tools/build.sh" "$root/build-fuzz" -DGLIMMERFEN_FUZZ=ON \
+    -DGLIMMERFEN_BUILD_GUI=OFF -DGLIMMERFEN_BUILD_BENCH=OFF -DGLIMMERFEN_BUILD_TESTS=OFF
+(cd "$root/build-fuzz" && ctest --output-on-failure -j 2)
