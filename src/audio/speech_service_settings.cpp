@@ -36,8 +36,12 @@ void replace_all(std::string& text, const std::string& secret) {
     if (secret.empty()) {
         return;
     }
-    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-        text.replace(at, secret.size(), "***");
+    const std::string blot = "***";
+    // Searching on past the blot: a credential of asterisks would otherwise be found in its own
+    // blot for ever.
+    for (auto at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + blot.size())) {
+        text.replace(at, secret.size(), blot);
     }
 }
 

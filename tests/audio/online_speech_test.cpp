@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "audio/speech_service_settings.h"
 #include "audio_fixture.h"
 #include "speech_service_peer.h"
 
@@ -276,6 +277,27 @@ TEST_F(OnlineSpeech, WithoutUsableConfigOnlyTheLocalEngineSpeaks) {
         EXPECT_EQ(log_messages(), expected);
         EXPECT_EQ(whole_log().find("s3cr3t"), std::string::npos);
         stop_audio();
+    }
+}
+
+struct BlotRow {
+    const char* name;
+    const char* access_key_id;
+    const char* secret;
+    const char* text;
+    const char* blotted;
+};
+
+TEST(SpeechCredentials, CredentialsOfAsterisksAreBlottedWithoutLoopingForEver) {
+    const BlotRow rows[] = {
+        {"secret left as a placeholder", "AKIDEXAMPLE", "***", "refused *** for AKIDEXAMPLE",
+         "refused *** for ***"},
+        {"key of one asterisk", "*", "s3cr3t", "s3cr3t * end", "********* *** end"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        audio::SpeechServiceSettings settings{row.access_key_id, row.secret, "us-east-1", ""};
+        EXPECT_EQ(audio::without_credentials(row.text, settings), row.blotted);
     }
 }
 
