@@ -45,6 +45,27 @@ CREATE TABLE leaderboard (
 );
 CREATE INDEX leaderboard_bubbles ON leaderboard(bubbles);
 )sql",
+    // Sessions gain a time of last use (they expire unused) and a row number that orders logins
+    // made within the same second. Sessions from before the upgrade count as used at the upgrade,
+    // so that nobody is logged out by it.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN code_sent_at INTEGER NOT NULL DEFAULT 0;
+UPDATE accounts SET code_sent_at = created_at WHERE verified = 0;
+CREATE TABLE sessions_with_use (
+    id INTEGER PRIMARY KEY,
+    token_hash BLOB NOT NULL UNIQUE,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    last_used_at INTEGER NOT NULL
+);
+INSERT INTO sessions_with_use (token_hash, account_id, created_at, last_used_at)
+    SELECT token_hash, account_id, created_at, CAST(strftime('%s', 'now') AS INTEGER)
+    FROM sessions ORDER BY created_at;
+DROP TABLE sessions;
+ALTER TABLE sessions_with_use RENAME TO sessions;
+CREATE INDEX sessions_account ON sessions(account_id, last_used_at);
+CREATE INDEX sessions_last_used ON sessions(last_used_at);
+)sql",
 };
 
 }  // namespace

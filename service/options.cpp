@@ -34,6 +34,12 @@ Options:
   --parent-pid PID         stop when that process is gone (checked every second)
   --password-cost COST     argon2id cost: interactive (default), moderate, or min (tests only)
   --code-ttl-seconds N     lifetime of a verification code (default 900)
+  --login-failures-per-account N
+                           failed logins for one account (e-mail address) before
+                           each further try waits (default 5; 0: no limit)
+  --login-failures-per-address N
+                           the same for one network address (default 20; 0: no limit)
+  --login-delay-seconds N  the first such wait; it doubles up to 15 minutes (default 2)
   --max-connections-per-address N
                            open connections one client address may hold (default 32;
                            0: no limit, for a service behind a reverse proxy)
@@ -114,6 +120,21 @@ std::int64_t parse_number(const std::string& name, const std::string& text, std:
     return value;
 }
 
+void parse_login_limits(flag_reader& flags, login_limits& limits) {
+    if (auto value = flags.take("--login-failures-per-account")) {
+        limits.failures_per_account =
+            static_cast<int>(parse_number("--login-failures-per-account", *value, 0, 1000));
+    }
+    if (auto value = flags.take("--login-failures-per-address")) {
+        limits.failures_per_address =
+            static_cast<int>(parse_number("--login-failures-per-address", *value, 0, 100000));
+    }
+    if (auto value = flags.take("--login-delay-seconds")) {
+        limits.first_delay_seconds =
+            parse_number("--login-delay-seconds", *value, 1, limits.longest_delay_seconds);
+    }
+}
+
 bool take_switch(flag_reader& flags, const std::string& name) {
     auto value = flags.take(name);
     if (value && !value->empty()) {
@@ -166,6 +187,7 @@ run_options parse_run(flag_reader& flags) {
         options.max_connections_per_address =
             parse_number("--max-connections-per-address", *value, 0, 100'000);
     }
+    parse_login_limits(flags, options.login);
     flags.expect_nothing_left();
     return options;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "login_limiter.h"
 #include "passwords.h"
 
 namespace glimmerfen::service {
@@ -33,6 +34,7 @@ struct run_options {
     bool init = false;
     // Serve a database that fails its integrity check, with a warning.
     bool allow_damaged_database = false;
+    login_limits login;
     // Open connections one client address may hold; 0: no limit.
     std::int64_t max_connections_per_address = 32;
 };

@@ -1,6 +1,7 @@
 #include "http_json.h"
 #include "request_auth.h"
 #include "routes.h"
+#include "wait_text.h"
 
 namespace glimmerfen::service {
 
@@ -36,7 +37,7 @@ void login(const httplib::Request& request, httplib::Response& response, service
     auto body = parse_body(request);
     auto email = require_string(body, "email");
     auto password = require_string(body, "password");
-    auto reply = context.accounts.login(email, password);
+    auto reply = context.accounts.login(email, password, request.remote_addr);
     switch (reply.outcome) {
         case login_reply::kind::accepted:
             send_json(response, 200,
@@ -49,6 +50,17 @@ void login(const httplib::Request& request, httplib::Response& response, service
             send_json(response, 200,
                       json{{"success", false},
                            {"message", "Please verify your email address before logging in."}});
+            return;
+        case login_reply::kind::throttled:
+            // Status 200: the game shows a refusal's message only with that status, and the
+            // player must learn to wait rather than read "Invalid email or password".
+            response.set_header("Retry-After", std::to_string(reply.retry_after_seconds));
+            send_json(
+                response, 200,
+                json{{"success", false},
+                     {"error", "TOO_MANY_ATTEMPTS"},
+                     {"message", "Too many failed logins. Please wait " +
+                                     wait_text(reply.retry_after_seconds) + " and try again."}});
             return;
         case login_reply::kind::refused:
             break;

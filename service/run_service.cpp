@@ -56,8 +56,12 @@ int run_service(const run_options& options) {
     sqlite_storage store(database_path(options.data_dir));
     create_outbox(options.data_dir);
     auto mail = make_mailer({outbox_path(options.data_dir), options.smtp_url, options.mail_from});
-    account_service accounts(store, *mail,
-                             {options.cost, options.code_ttl_seconds, 5, options.mail_from});
+    account_settings settings;
+    settings.cost = options.cost;
+    settings.code_lifetime_seconds = options.code_ttl_seconds;
+    settings.mail_from = options.mail_from;
+    settings.limits = options.login;
+    account_service accounts(store, *mail, settings);
     leaderboard_service leaderboard(store);
     leaderboard.load();
     service_context context{store, accounts, leaderboard, system_unix_time};

@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* ACCOUNT_COLUMNS =
     "a.id, a.email, a.username, a.password_hash, a.verified, a.code_hash, a.code_expires_at, "
-    "a.code_attempts, a.restriction, a.restriction_message";
+    "a.code_attempts, a.restriction, a.restriction_message, a.code_sent_at";
+constexpr int ACCOUNT_COLUMN_COUNT = 11;
 
 std::string account_query(const char* tail) {
     return std::string("SELECT ") + ACCOUNT_COLUMNS + " " + tail;
@@ -27,6 +28,7 @@ account read_account(const sqlite_statement& row) {
     if (auto status = row.column_optional_text(8)) {
         result.restricted = restriction{*status, row.column_optional_text(9)};
     }
+    result.code_sent_at = row.column_int64(10);
     return result;
 }
 
@@ -45,15 +47,20 @@ void configure(sqlite_connection& connection) {
 struct sqlite_storage::statements {
     explicit statements(sqlite3* db)
         : find_account(db, account_query("FROM accounts a WHERE a.email = ?1")),
-          is_verified(db, "SELECT verified FROM accounts WHERE email = ?1"),
+          registration_state(db, "SELECT verified, code_expires_at FROM accounts WHERE email = ?1"),
           upsert_pending(db,
                          "INSERT INTO accounts (email, username, password_hash, verified, "
-                         "code_hash, code_expires_at, code_attempts, created_at) "
-                         "VALUES (?1, ?2, ?3, 0, ?4, ?5, 0, ?6) "
+                         "code_hash, code_expires_at, code_attempts, created_at, code_sent_at) "
+                         "VALUES (?1, ?2, ?3, 0, ?4, ?5, 0, ?6, ?6) "
                          "ON CONFLICT(email) DO UPDATE SET username = excluded.username, "
                          "password_hash = excluded.password_hash, code_hash = excluded.code_hash, "
-                         "code_expires_at = excluded.code_expires_at, code_attempts = 0 "
-                         "WHERE verified = 0"),
+                         "code_expires_at = excluded.code_expires_at, code_attempts = 0, "
+                         "code_sent_at = excluded.code_sent_at "
+                         "WHERE verified = 0 AND code_expires_at <= excluded.code_sent_at"),
+          renew_code(db,
+                     "UPDATE accounts SET code_hash = ?2, code_sent_at = ?3 "
+                     "WHERE id = ?1 AND verified = 0 AND code_expires_at > ?3 "
+                     "AND code_sent_at <= ?4 AND code_attempts < ?5"),
           mark_verified(db,
                         "UPDATE accounts SET verified = 1, code_hash = NULL, code_attempts = 0 "
                         "WHERE id = ?1 AND verified = 0 AND code_hash = ?2 "
@@ -65,11 +72,18 @@ struct sqlite_storage::statements {
                           "UPDATE accounts SET restriction = ?1, restriction_message = ?2 "
                           "WHERE email = ?3"),
           add_session(db,
-                      "INSERT INTO sessions (token_hash, account_id, created_at) "
-                      "VALUES (?1, ?2, ?3)"),
-          account_for_session(db, account_query("FROM sessions s JOIN accounts a "
-                                                "ON a.id = s.account_id WHERE s.token_hash = ?1")),
+                      "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
+                      "VALUES (?1, ?2, ?3, ?3)"),
+          trim_sessions(db,
+                        "DELETE FROM sessions WHERE account_id = ?1 AND id NOT IN "
+                        "(SELECT id FROM sessions WHERE account_id = ?1 "
+                        "ORDER BY last_used_at DESC, id DESC LIMIT ?2)"),
+          account_for_session(db, account_query(", s.last_used_at FROM sessions s JOIN accounts a "
+                                                "ON a.id = s.account_id WHERE s.token_hash = ?1 "
+                                                "AND s.last_used_at > ?2")),
+          touch_session(db, "UPDATE sessions SET last_used_at = ?2 WHERE token_hash = ?1"),
           remove_session(db, "DELETE FROM sessions WHERE token_hash = ?1"),
+          remove_expired_sessions(db, "DELETE FROM sessions WHERE last_used_at <= ?1"),
           put_save(db,
                    "INSERT INTO saves (account_id, game_state, updated_at) VALUES (?1, ?2, ?3) "
                    "ON CONFLICT(account_id) DO UPDATE SET game_state = excluded.game_state, "
@@ -93,14 +107,18 @@ struct sqlite_storage::statements {
                                 "created_at) VALUES (?1, ?2, '', 0, ?3) RETURNING id") {}
 
     sqlite_statement find_account;
-    sqlite_statement is_verified;
+    sqlite_statement registration_state;
     sqlite_statement upsert_pending;
+    sqlite_statement renew_code;
     sqlite_statement mark_verified;
     sqlite_statement count_failed_code;
     sqlite_statement set_restriction;
     sqlite_statement add_session;
+    sqlite_statement trim_sessions;
     sqlite_statement account_for_session;
+    sqlite_statement touch_session;
     sqlite_statement remove_session;
+    sqlite_statement remove_expired_sessions;
     sqlite_statement put_save;
     sqlite_statement get_save;
     sqlite_statement get_leaderboard_entry;
@@ -136,15 +154,20 @@ registration_outcome sqlite_storage::register_pending(const pending_account& pen
     std::lock_guard lock(mutex_);
     sqlite_transaction transaction(connection_);
     std::optional<bool> verified;
+    std::int64_t code_expires_at = 0;
     {
-        statement_use query(statements_->is_verified);
+        statement_use query(statements_->registration_state);
         query->bind(1, pending.email);
         if (query->step()) {
-            verified = statements_->is_verified.column_int64(0) != 0;
+            verified = statements_->registration_state.column_int64(0) != 0;
+            code_expires_at = statements_->registration_state.column_int64(1);
         }
     }
     if (verified.value_or(false)) {
         return registration_outcome::already_verified;
+    }
+    if (verified && code_expires_at > pending.now) {
+        return registration_outcome::held;
     }
     {
         statement_use upsert(statements_->upsert_pending);
@@ -165,6 +188,18 @@ bool sqlite_storage::mark_verified(std::int64_t account_id, const std::string& c
     std::lock_guard lock(mutex_);
     statement_use update(statements_->mark_verified);
     update->bind(1, account_id).bind(2, code_hash).bind(3, now).bind(4, max_attempts);
+    return update->execute() == 1;
+}
+
+bool sqlite_storage::renew_code(std::int64_t account_id, const std::string& code_hash,
+                                std::int64_t now, std::int64_t sent_before, int max_attempts) {
+    std::lock_guard lock(mutex_);
+    statement_use update(statements_->renew_code);
+    update->bind(1, account_id)
+        .bind(2, code_hash)
+        .bind(3, now)
+        .bind(4, sent_before)
+        .bind(5, max_attempts);
     return update->execute() == 1;
 }
 
@@ -189,27 +224,56 @@ bool sqlite_storage::set_restriction(const std::string& email,
 }
 
 void sqlite_storage::add_session(const std::string& token_hash, std::int64_t account_id,
-                                 std::int64_t now) {
+                                 std::int64_t now, const session_rules& rules) {
     std::lock_guard lock(mutex_);
-    statement_use insert(statements_->add_session);
-    insert->bind_blob(1, token_hash).bind(2, account_id).bind(3, now);
-    insert->execute();
+    sqlite_transaction transaction(connection_);
+    {
+        statement_use insert(statements_->add_session);
+        insert->bind_blob(1, token_hash).bind(2, account_id).bind(3, now);
+        insert->execute();
+    }
+    {
+        statement_use trim(statements_->trim_sessions);
+        trim->bind(1, account_id).bind(2, static_cast<std::int64_t>(rules.max_per_account));
+        trim->execute();
+    }
+    transaction.commit();
 }
 
-std::optional<account> sqlite_storage::account_for_session(const std::string& token_hash) {
+std::optional<account> sqlite_storage::account_for_session(const std::string& token_hash,
+                                                           std::int64_t now,
+                                                           const session_rules& rules) {
     std::lock_guard lock(mutex_);
-    statement_use query(statements_->account_for_session);
-    query->bind_blob(1, token_hash);
-    if (!query->step()) {
-        return std::nullopt;
+    std::optional<account> found;
+    std::int64_t last_used_at = 0;
+    {
+        statement_use query(statements_->account_for_session);
+        query->bind_blob(1, token_hash).bind(2, now - rules.lifetime_seconds);
+        if (!query->step()) {
+            return std::nullopt;
+        }
+        found = read_account(statements_->account_for_session);
+        last_used_at = statements_->account_for_session.column_int64(ACCOUNT_COLUMN_COUNT);
     }
-    return read_account(statements_->account_for_session);
+    if (now - last_used_at >= rules.refresh_after_seconds) {
+        statement_use touch(statements_->touch_session);
+        touch->bind_blob(1, token_hash).bind(2, now);
+        touch->execute();
+    }
+    return found;
 }
 
 void sqlite_storage::remove_session(const std::string& token_hash) {
     std::lock_guard lock(mutex_);
     statement_use remove(statements_->remove_session);
     remove->bind_blob(1, token_hash);
+    remove->execute();
+}
+
+void sqlite_storage::remove_expired_sessions(std::int64_t now, const session_rules& rules) {
+    std::lock_guard lock(mutex_);
+    statement_use remove(statements_->remove_expired_sessions);
+    remove->bind(1, now - rules.lifetime_seconds);
     remove->execute();
 }
 

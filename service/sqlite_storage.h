@@ -18,16 +18,20 @@ class sqlite_storage : public storage {
 
     std::optional<account> find_account(const std::string& email) override;
     registration_outcome register_pending(const pending_account& pending) override;
+    bool renew_code(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
+                    std::int64_t sent_before, int max_attempts) override;
     bool mark_verified(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
                        int max_attempts) override;
     void count_failed_code(std::int64_t account_id, int max_attempts) override;
     bool set_restriction(const std::string& email,
                          const std::optional<restriction>& restricted) override;
 
-    void add_session(const std::string& token_hash, std::int64_t account_id,
-                     std::int64_t now) override;
-    std::optional<account> account_for_session(const std::string& token_hash) override;
+    void add_session(const std::string& token_hash, std::int64_t account_id, std::int64_t now,
+                     const session_rules& rules) override;
+    std::optional<account> account_for_session(const std::string& token_hash, std::int64_t now,
+                                               const session_rules& rules) override;
     void remove_session(const std::string& token_hash) override;
+    void remove_expired_sessions(std::int64_t now, const session_rules& rules) override;
 
     void put_save(std::int64_t account_id, const std::string& game_state,
                   std::int64_t now) override;

@@ -24,6 +24,8 @@ struct account {
     std::int64_t code_expires_at = 0;
     int code_attempts = 0;
     std::optional<restriction> restricted;
+    // When the newest code was mailed; a resend waits a while after it.
+    std::int64_t code_sent_at = 0;
 };
 
 // What registration stores for an address that is new or not yet verified.
@@ -36,7 +38,17 @@ struct pending_account {
     std::int64_t now = 0;
 };
 
-enum class registration_outcome { created, replaced, already_verified };
+// `held`: the address is waiting for a code that has not expired, so nothing was changed.
+enum class registration_outcome { created, replaced, already_verified, held };
+
+// How long sessions live. A session dies after `lifetime_seconds` without use; its time of use
+// is written at most once every `refresh_after_seconds`, not on every request. An account keeps
+// at most `max_per_account` sessions: a login beyond that ends the least recently used.
+struct session_rules {
+    std::int64_t lifetime_seconds = 30 * 24 * 3600;
+    std::int64_t refresh_after_seconds = 24 * 3600;
+    int max_per_account = 10;
+};
 
 struct leaderboard_entry {
     std::int64_t account_id = 0;
@@ -58,7 +70,12 @@ class storage {
     virtual ~storage() = default;
 
     virtual std::optional<account> find_account(const std::string& email) = 0;
+    // Stores the registration unless the address is verified or waits for a live code.
     virtual registration_outcome register_pending(const pending_account& pending) = 0;
+    // Replaces the code of an unverified account whose code is live, has tries left and was
+    // mailed at or before `sent_before`; keeps its password, expiry and count of tries.
+    virtual bool renew_code(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
+                            std::int64_t sent_before, int max_attempts) = 0;
     // Marks the account verified if the code still matches, has not expired and has tries left.
     virtual bool mark_verified(std::int64_t account_id, const std::string& code_hash,
                                std::int64_t now, int max_attempts) = 0;
@@ -68,10 +85,15 @@ class storage {
     virtual bool set_restriction(const std::string& email,
                                  const std::optional<restriction>& restricted) = 0;
 
+    // Adds the session and ends the account's least recently used ones beyond the limit.
     virtual void add_session(const std::string& token_hash, std::int64_t account_id,
-                             std::int64_t now) = 0;
-    virtual std::optional<account> account_for_session(const std::string& token_hash) = 0;
+                             std::int64_t now, const session_rules& rules) = 0;
+    // The account of a live session; refreshes its time of use when that is due.
+    virtual std::optional<account> account_for_session(const std::string& token_hash,
+                                                       std::int64_t now,
+                                                       const session_rules& rules) = 0;
     virtual void remove_session(const std::string& token_hash) = 0;
+    virtual void remove_expired_sessions(std::int64_t now, const session_rules& rules) = 0;
 
     virtual void put_save(std::int64_t account_id, const std::string& game_state,
                           std::int64_t now) = 0;
