@@ -106,5 +106,56 @@ TEST_F(LeaderboardTest, OnlyWholeNonNegativeCountsAreAccepted) {
     expect_position("ash", 1, 1, 0);
 }
 
+TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
+    for (const auto* name : {"ash", "birch", "cedar"}) {
+        enrol(name);
+    }
+    submit("ash", 100);
+    submit("birch", 900);
+    submit("cedar", 50);
+    auto operator_command = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1,
+                    {"--data-dir", service->data_dir().string(), "--email", email("birch")});
+        return run_service_command(args);
+    };
+    ASSERT_EQ(operator_command({"restrict", "--status", "banned"}), 0);
+
+    EXPECT_EQ(position("birch").status, 403) << "the service learns of the ban here";
+    EXPECT_EQ(submit("birch", 5000).body["error"], "ACCOUNT_BANNED");
+    expect_position("ash", 1, 2, 0);
+    expect_position("cedar", 2, 2, 51);
+
+    ASSERT_EQ(service->stop(), 0);
+    service = std::make_unique<service_process>(dir.path() / "data");
+    client = std::make_unique<httplib::Client>(service->client());
+    expect_position("ash", 1, 2, 0);
+
+    ASSERT_EQ(operator_command({"unrestrict"}), 0);
+    expect_position("birch", 1, 3, 0);
+    expect_position("ash", 2, 3, 801);
+}
+
+TEST_F(LeaderboardTest, NamesLongerThan64CharactersAreRefused) {
+    enrol("ash");
+    auto named = [&](const std::string& username) {
+        return post(*client, "/prod/leaderboard",
+                    {{"userId", email("ash")},
+                     {"bubbles", 10},
+                     {"username", username},
+                     {"timestamp", 1700000000}},
+                    tokens["ash"]);
+    };
+    auto refused = named(std::string(65, 'a'));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body["error"], "Field username must be at most 64 characters");
+    EXPECT_EQ(position("ash").body["error"], "NOT_FOUND");
+
+    std::string sixty_four_accented;
+    for (int i = 0; i < 64; ++i) {
+        sixty_four_accented += "\u00e9";
+    }
+    EXPECT_EQ(named(sixty_four_accented).status, 200) << "characters count, not bytes";
+}
+
 }  // namespace
 }  // namespace glimmerfen::testing

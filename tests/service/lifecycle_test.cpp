@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +155,192 @@ TEST(LifecycleTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
     EXPECT_FALSE(std::filesystem::exists(data)) << "nothing was created";
     EXPECT_EQ(run_service_command({"unrestrict", "--data-dir", data, "--email", WREN}), 1)
         << "operator commands need an existing database";
+}
+
+constexpr uid_t SERVICE_USER = 65534;  // nobody
+
+// Root writes through any mode bits; a service account does not. As root the tests hand the
+// folder to an unprivileged user and run the service as that user, as an operator would.
+void hand_to_service_user(const std::filesystem::path& top) {
+    if (geteuid() != 0) {
+        return;
+    }
+    ASSERT_EQ(lchown(top.c_str(), SERVICE_USER, SERVICE_USER), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        ASSERT_EQ(lchown(entry.path().c_str(), SERVICE_USER, SERVICE_USER), 0);
+    }
+}
+
+// Runs the service to its end as the service user, its parent already gone: a service that
+// starts stops again by itself within a second, with status 0.
+int run_as_service_user(std::vector<std::string> args, std::string* output) {
+    pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    args.insert(args.begin(), service_binary());
+    args.insert(args.end(), {"--password-cost", "min", "--parent-pid", std::to_string(gone)});
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    temp_dir scratch;
+    auto output_path = scratch.path() / "output";
+    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(SERVICE_USER) != 0 ||
+                               setuid(SERVICE_USER) != 0)) {
+            _exit(125);
+        }
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *output = file_bytes(output_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::optional<std::string> bytes_if_present(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) {
+        return std::nullopt;
+    }
+    return file_bytes(path);
+}
+
+std::filesystem::path database_in(const std::filesystem::path& data) {
+    return data / "glimmerfen.db";
+}
+
+void remove_folder(const std::filesystem::path& data) {
+    std::filesystem::remove_all(data);
+}
+
+void empty_folder(const std::filesystem::path& data) {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+}
+
+void empty_database(const std::filesystem::path& data) {
+    std::filesystem::resize_file(database_in(data), 0);
+}
+
+void delete_database(const std::filesystem::path& data) {
+    std::filesystem::remove(database_in(data));
+}
+
+// The type byte of the first table's root page: nonsense there is damage quick_check finds.
+void damage_database(const std::filesystem::path& data) {
+    std::fstream file(database_in(data), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096);
+    file.write("\x00\x00\x00\x00\x00\x00\x00\x00", 8);
+}
+
+void overwrite_database(const std::filesystem::path& data) {
+    std::ofstream(database_in(data)) << "not a database";
+}
+
+void write_protect_database(const std::filesystem::path& data) {
+    std::filesystem::permissions(database_in(data), std::filesystem::perms::owner_read);
+}
+
+void write_protect_folder(const std::filesystem::path& data) {
+    std::filesystem::permissions(
+        data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+}
+
+struct start_case {
+    std::string what;
+    void (*change)(const std::filesystem::path& data);
+    std::vector<std::string> extra;
+    int status;
+    std::string said;
+};
+
+// A lost database must not quietly become an empty one (every player gone, their addresses free
+// to register again), and a database the service cannot write or trust must not be served.
+TEST(LifecycleTest, StartsOnlyOnAFolderItCanServeWhole) {
+    for (const auto& row : std::vector<start_case>{
+             {"a missing folder", remove_folder, {}, 0, "listening on"},
+             {"an empty folder", empty_folder, {}, 0, "listening on"},
+             {"an emptied database", empty_database, {}, 1, "is missing or empty"},
+             {"a deleted database", delete_database, {}, 1, "is missing or empty"},
+             {"a deleted database, with --init", delete_database, {"--init"}, 0, "listening on"},
+             {"a damaged database", damage_database, {}, 1, "is damaged"},
+             {"a damaged database, allowed",
+              damage_database,
+              {"--allow-damaged-database"},
+              0,
+              "warning: the database"},
+             {"a file that is no database", overwrite_database, {}, 1, "cannot read the database"},
+             {"a read-only database", write_protect_database, {}, 1, "the database file"},
+             {"a read-only data folder", write_protect_folder, {}, 1, "the data folder"},
+         }) {
+        temp_dir dir;
+        auto data = dir.path() / "data";
+        {
+            service_process served(data);
+            create_player(served, WREN);
+            ASSERT_EQ(served.stop(), 0);
+        }
+        row.change(data);
+        hand_to_service_user(dir.path());
+        auto before = bytes_if_present(database_in(data));
+        std::vector<std::string> args{"--data-dir", data.string()};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        std::string output;
+        EXPECT_EQ(run_as_service_user(args, &output), row.status) << row.what << ": " << output;
+        EXPECT_NE(output.find(row.said), std::string::npos) << row.what << ": " << output;
+        if (row.status == 1) {
+            EXPECT_EQ(output.rfind("glimmerfen-service: ", 0), 0u) << row.what;
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << row.what;
+            EXPECT_EQ(bytes_if_present(database_in(data)), before) << row.what << " was changed";
+        }
+    }
+}
+
+int mode_of(const std::filesystem::path& path) {
+    return static_cast<int>(std::filesystem::status(path).permissions() &
+                            std::filesystem::perms::all);
+}
+
+// The database holds password hashes, addresses and saves.
+TEST(LifecycleTest, KeepsItsDataFromOtherUsersOfTheMachine) {
+    temp_dir dir;
+    auto data = dir.path() / "data";
+    auto expect_private = [&](const std::string& when) {
+        EXPECT_EQ(mode_of(data), 0700) << when;
+        EXPECT_EQ(mode_of(data / "glimmerfen.db"), 0600) << when;
+        EXPECT_EQ(mode_of(data / "outbox"), 0700) << when;
+    };
+    {
+        service_process service(data);
+        create_player(service, WREN);
+        expect_private("while serving");
+        EXPECT_EQ(mode_of(data / "glimmerfen.db-wal"), 0600);
+        for (const auto& mail : std::filesystem::directory_iterator(data / "outbox")) {
+            EXPECT_EQ(mode_of(mail.path()), 0600) << mail.path();
+        }
+        ASSERT_EQ(service.stop(), 0);
+    }
+    // As an older service left them.
+    std::filesystem::permissions(data, static_cast<std::filesystem::perms>(0755));
+    std::filesystem::permissions(data / "glimmerfen.db", static_cast<std::filesystem::perms>(0644));
+    service_process restarted(data);
+    expect_private("after a restart");
+
+    auto seeded = dir.path() / "seeded";
+    ASSERT_EQ(
+        run_service_command({"seed-leaderboard", "--data-dir", seeded.string(), "--players", "3"}),
+        0);
+    EXPECT_EQ(mode_of(seeded), 0700);
+    EXPECT_EQ(mode_of(seeded / "glimmerfen.db"), 0600);
 }
 
 TEST(LifecycleTest, IdlePlayersConnectionsDoNotStallOthers) {

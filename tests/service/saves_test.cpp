@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service_api.h"
+#include "sqlite_connection.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -123,12 +124,35 @@ TEST_F(SavesTest, RestrictedAccountsAreToldWhyAndCannotSave) {
     ASSERT_EQ(run_operator({"restrict", "--email", WREN, "--status", "banned"}), 0);
     EXPECT_EQ(fetch(token).body, json({{"success", false}, {"error", "ACCOUNT_BANNED"}}))
         << "no message key when the operator gave none";
+    auto score =
+        post(client, "/prod/leaderboard",
+             {{"userId", WREN}, {"bubbles", 5}, {"username", "Wren"}, {"timestamp", 1}}, token);
+    EXPECT_EQ(score.status, 403);
+    EXPECT_EQ(score.body, json({{"success", false}, {"error", "ACCOUNT_BANNED"}}));
 
     ASSERT_EQ(run_operator({"unrestrict", "--email", WREN}), 0);
     EXPECT_EQ(fetch(token).body["gameState"], typical_save()) << "the refused save changed nothing";
 
     EXPECT_EQ(run_operator({"restrict", "--email", "nobody@example.com", "--status", "banned"}), 1);
     EXPECT_EQ(run_operator({"restrict", "--email", WREN, "--status", "exiled"}), 2);
+}
+
+// What a damaged database might hand back in place of a save the service once wrote.
+TEST_F(SavesTest, ASaveThatIsNoLongerJsonIsNeverSent) {
+    store(typical_save(), token);
+    service::sqlite_connection db((service.data_dir() / "glimmerfen.db").string(),
+                                  service::open_mode::existing);
+    service::sqlite_statement damage(db.handle(), "UPDATE saves SET game_state = ?1");
+    for (const std::string& stored : {std::string(R"({"bubbleCount": "12)"), std::string(""),
+                                      std::string("[1, 2]"), std::string("null")}) {
+        damage.bind(1, std::string_view(stored));
+        ASSERT_EQ(damage.execute(), 1);
+        damage.reset();
+        auto answer = fetch(token);
+        EXPECT_EQ(answer.status, 500) << stored;
+        EXPECT_EQ(answer.body["success"], false) << stored;
+        EXPECT_EQ(answer.body["error"], "SAVE_DAMAGED") << stored;
+    }
 }
 
 }  // namespace
