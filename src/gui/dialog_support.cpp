@@ -1,5 +1,7 @@
 #include "gui/dialog_support.h"
+#include "gui/accessible_name.h"
 
+#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
@@ -17,6 +19,11 @@ wxDataViewListCtrl* add_labelled_list(wxWindow* parent, wxSizer* column, const w
     for (const auto& each : columns) {
         list->AppendTextColumn(each.title, wxDATAVIEW_CELL_INERT, each.width);
     }
+    // GTK links the label to the pane around the list, which screen readers skip: the list
+    // itself carries the name, without the label's colon.
+    wxString name = label;
+    name.EndsWith(":", &name);
+    set_accessible_name(list, name);
     column->Add(list, 1, wxALL | wxEXPAND, 10);
     return list;
 }
@@ -35,6 +42,17 @@ void keep_selected_row(wxDataViewListCtrl* list, const std::function<void()>& re
         list->SelectRow(static_cast<unsigned>(row));
         list->SetCurrentItem(list->RowToItem(row));
     }
+}
+
+bool press_focused_button(wxWindow* dialog) {
+    auto* button = dynamic_cast<wxButton*>(wxWindow::FindFocus());
+    if (!button || wxGetTopLevelParent(button) != dialog || !button->IsEnabled()) {
+        return false;
+    }
+    wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+    press.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(press);
+    return true;
 }
 
 void show_warning(wxWindow* parent, const std::string& message, const std::string& title) {

@@ -2,6 +2,7 @@
 #include "gui/pets_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/shop_dialog.h"
+#include "gui/wrapped_label.h"
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int VISUAL_TIMER_MS = 100;
 constexpr int GAME_TIMER_MS = 1000;
+constexpr int STATUS_BORDER = 10;
 constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
 constexpr const char* STOP_LABEL = "Stop Popping Bubbles (Space)";
 
@@ -70,6 +72,8 @@ void set_area_flag(const char* area, const char* flag, bool value) {
 
 GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     : wxFrame(nullptr, wxID_ANY, "Glimmerfen", wxDefaultPosition, wxSize(800, 600)) {
+    // Before the login, so that the login dialog centred on this window is centred on screen.
+    Centre();
     logged_in = !login_step || login_step(this);
     if (!logged_in) {
         // No close handler yet: a refused login neither saves nor greets.
@@ -80,6 +84,13 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     main_panel = new wxPanel(this);
     build_layout();
     Bind(wxEVT_CHAR_HOOK, &GlimmerfenFrame::on_key_press, this);
+    Bind(wxEVT_SHOW, &GlimmerfenFrame::on_first_show, this);
+    Bind(wxEVT_ACTIVATE, &GlimmerfenFrame::on_activate, this);
+    Bind(wxEVT_CHILD_FOCUS, &GlimmerfenFrame::on_child_focus, this);
+    main_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        fit_status_line();
+    });
     start_timers();
     is_popping = false;
     load_game_state_from_cloud();
@@ -95,9 +106,11 @@ GlimmerfenFrame::~GlimmerfenFrame() {
 
 void GlimmerfenFrame::build_layout() {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    status_text = new wxStaticText(main_panel, wxID_ANY, "Loading...");
+    // Its width is the window's, never the text's: a long line wraps instead.
+    status_text = new wxStaticText(main_panel, wxID_ANY, "Loading...", wxDefaultPosition,
+                                   wxDefaultSize, wxST_NO_AUTORESIZE);
     status_text->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
-    column->Add(status_text, 0, wxALL | wxEXPAND, 10);
+    column->Add(status_text, 0, wxALL | wxEXPAND, STATUS_BORDER);
 
     wxBoxSizer* rows[BUTTON_ROWS];
     for (auto*& row : rows) {
@@ -150,6 +163,64 @@ void GlimmerfenFrame::enter_open_world() {
 
 void GlimmerfenFrame::update_display() {
     status_text->SetLabel(status_line_text());
+    fit_status_line();
+}
+
+void GlimmerfenFrame::fit_status_line() {
+    int width = main_panel->GetClientSize().x - 2 * STATUS_BORDER;
+    if (width <= 0) {
+        return;
+    }
+    wxSize needed(1, wrap_label(status_text, width));
+    if (status_text->GetMinSize() != needed) {
+        status_text->SetMinSize(needed);
+        main_panel->Layout();
+    }
+}
+
+void GlimmerfenFrame::on_first_show(wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) {
+        restore_focus(last_focused_);
+    }
+}
+
+// A window that comes back to the front with nothing focused takes its last control again.
+void GlimmerfenFrame::on_activate(wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive() && !focused_control()) {
+        restore_focus(last_focused_);
+    }
+}
+
+void GlimmerfenFrame::on_child_focus(wxChildFocusEvent& event) {
+    event.Skip();
+    if (wxWindow* control = focused_control()) {
+        last_focused_ = control;
+    }
+}
+
+wxWindow* GlimmerfenFrame::focused_control() const {
+    wxWindow* focus = FindFocus();
+    bool ours = focus && focus != this && focus != main_panel && wxGetTopLevelParent(focus) == this;
+    return ours ? focus : nullptr;
+}
+
+void GlimmerfenFrame::restore_focus(wxWindow* control) {
+    if (!control || !control->IsShown() || !control->IsEnabled()) {
+        control = pop_button;
+    }
+    last_focused_ = control;
+    control->SetFocus();
+    // GTK may still be mapping or re-activating the window: settle the focus again once the
+    // events in flight are handled.
+    CallAfter([control] { control->SetFocus(); });
+}
+
+void GlimmerfenFrame::show_modal(const std::function<void()>& show) {
+    wxWindow* focused = focused_control();
+    show();
+    restore_focus(focused ? focused : last_focused_);
 }
 
 void GlimmerfenFrame::refresh_button_visibility() {
@@ -224,18 +295,18 @@ void GlimmerfenFrame::start_bubble_visuals() {
 void GlimmerfenFrame::stop_bubble_visuals() {}
 
 void GlimmerfenFrame::on_shop() {
-    ShopDialog(this).ShowModal();
+    show_modal([this] { ShopDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_diamond_shop() {
     update_display();
 }
 void GlimmerfenFrame::on_ruby_shop() {
-    RubyShopDialog(this).ShowModal();
+    show_modal([this] { RubyShopDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_pets() {
-    PetsDialog(this).ShowModal();
+    show_modal([this] { PetsDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_weapons() {
@@ -253,10 +324,12 @@ void GlimmerfenFrame::on_palace() {
 
 void GlimmerfenFrame::on_library() {
     if (!is_spellcaster()) {
-        wxMessageBox(
-            "The library is only available to spellcasters. Change your combat type in Settings "
-            "to access the library.",
-            "Library Unavailable", wxOK | wxICON_INFORMATION, this);
+        show_modal([this] {
+            wxMessageBox(
+                "The library is only available to spellcasters. Change your combat type in "
+                "Settings to access the library.",
+                "Library Unavailable", wxOK | wxICON_INFORMATION, this);
+        });
         return;
     }
     update_display();

@@ -74,6 +74,21 @@ class GlimmerfenFrame : public wxFrame {
     void start_timers();
     void stop_timers();
     void enter_open_world();
+
+    // wxGTK hands keys only to a focused control: without one, Space and the letter keys do
+    // nothing. The window keeps one focused from its first show on and after every dialog.
+    void on_first_show(wxShowEvent& event);
+    void on_activate(wxActivateEvent& event);
+    void on_child_focus(wxChildFocusEvent& event);
+    wxWindow* focused_control() const;
+    void restore_focus(wxWindow* control);
+    // Runs a modal dialog or message box, then gives the keyboard back to the control that had it.
+    void show_modal(const std::function<void()>& show);
+
+    // The status line wraps to the window's width so the quest's progress at its end shows.
+    void fit_status_line();
+
+    wxWindow* last_focused_ = nullptr;
 };
 
 }  // namespace glimmerfen

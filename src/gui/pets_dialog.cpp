@@ -11,6 +11,19 @@
 
 namespace glimmerfen {
 
+namespace {
+
+// The scrolled area around the pets is layout only: Tab goes through its buttons, never stops
+// on the area itself, which a screen reader would announce as a nameless panel.
+class PetArea : public wxScrolledWindow {
+  public:
+    explicit PetArea(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY) {
+        m_container.DisableSelfFocus();
+    }
+};
+
+}  // namespace
+
 PetsDialog::PetsDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Pets", wxDefaultPosition, wxSize(700, 600)) {
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -20,7 +33,7 @@ PetsDialog::PetsDialog(wxWindow* parent)
 
     // Fourteen pets with their buttons are taller than the window: they scroll, and a button
     // reached with Tab is scrolled into view.
-    auto* area = new wxScrolledWindow(this, wxID_ANY);
+    auto* area = new PetArea(this);
     auto* rows = new wxBoxSizer(wxVERTICAL);
     add_pet_rows(area, rows);
     area->SetSizer(rows);
@@ -38,6 +51,7 @@ PetsDialog::PetsDialog(wxWindow* parent)
     } else {
         upgrade_buttons.front()->SetFocus();
     }
+    CentreOnParent();
 }
 
 void PetsDialog::add_pet_rows(wxWindow* area, wxSizer* rows) {

@@ -36,6 +36,7 @@ RubyShopDialog::RubyShopDialog(wxWindow* parent)
     refresh_items_list();
     select_first_row(items_list);
     items_list->SetFocus();
+    CentreOnParent();
 }
 
 void RubyShopDialog::build_layout() {
@@ -59,6 +60,9 @@ void RubyShopDialog::build_layout() {
     SetSizer(column);
 
     buy_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_buy_selected(); });
+    // Return (or a double click) on a row buys it, as the buy button would.
+    items_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED,
+                     [this](wxDataViewEvent&) { on_buy_selected(); });
     close_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_close(); });
     SetEscapeId(wxID_CLOSE);
 }

@@ -36,6 +36,7 @@ ShopDialog::ShopDialog(wxWindow* parent)
     refresh_list();
     select_first_row(upgrade_list);
     upgrade_list->SetFocus();
+    CentreOnParent();
 }
 
 void ShopDialog::build_layout() {
@@ -81,7 +82,9 @@ void ShopDialog::refresh_list() {
 void ShopDialog::on_key_press(wxKeyEvent& event) {
     int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-        on_buy_max();
+        if (!press_focused_button(this)) {
+            on_buy_max();
+        }
         return;
     }
     event.Skip();

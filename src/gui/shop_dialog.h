@@ -13,7 +13,8 @@ namespace glimmerfen {
 struct ShopOutcome;
 
 // The bubble shop: the upgrades of `upgrades` in a list, bought one at a time or as many as
-// the balance pays for. Return buys the most, whichever control has the focus.
+// the balance pays for. Return buys the most, unless a button has the focus: then it presses
+// that button.
 class ShopDialog : public wxDialog {
   public:
     explicit ShopDialog(wxWindow* parent);

@@ -1,8 +1,16 @@
+#include <gtk/gtk.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <functional>
+
+#include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
+#include "gui/pets_dialog.h"
+#include "gui/ruby_shop_dialog.h"
+#include "gui/shop_dialog.h"
 #include "rules/clock.h"
 #include "rules/game_state.h"
 
@@ -94,15 +102,147 @@ TEST_F(FrameTest, SpaceTogglesPoppingItsLabelMusicAndSpeech) {
 
 TEST_F(FrameTest, TheGameTimerPaysWhilePoppingAndRefreshesTheStatusLine) {
     auto* frame = new GlimmerfenFrame();
-    random->values.assign(3, 0.5);  // each paying tick looks for a treasure chest; none is found
+    ASSERT_TRUE(frame->game_timer->IsRunning());
+    EXPECT_EQ(frame->game_timer->GetInterval(), 1000);
+    frame->game_timer->Notify();  // idle: nothing is paid
+    EXPECT_EQ(get_bubble_balance(), 0);
+
+    random->values.assign(2, 0.5);  // each paying tick looks for a treasure chest; none is found
     frame->on_pop_bubbles();
-    pump_events(2300);
-    random->values.clear();  // how many ticks ran depends on the machine
-    std::int64_t balance = get_bubble_balance();
-    EXPECT_GE(balance, 2);
-    EXPECT_LE(balance, 3);
+    frame->game_timer->Notify();
+    frame->game_timer->Notify();
+    EXPECT_EQ(get_bubble_balance(), 2);
+    EXPECT_EQ(frame->status_text->GetLabel(), "Bubbles: 2 | BPS: 1.0 | Diamonds: 0 | Rubies: 0");
+}
+
+TEST_F(FrameTest, ALongStatusLineWrapsWithinTheWindowAndShowsAllOfIt) {
+    set_bubble_balance(1234567890);
+    game_state["bubbles_per_second"] = 12345.6;
+    game_state["diamonds"] = 987654;
+    game_state["rubies"] = 45678;
+    game_state["boost_multiplier"] = 2.5;
+    game_state["boost_end_time"] = clock->seconds + 300;
+    game_state["current_quest"] = {
+        {"description", "Gather 1,234,567 bubbles to power the magic crystal"},
+        {"target", 1234567},
+        {"progress", 1200}};
+    auto* frame = new GlimmerfenFrame();
+    frame->Show();
+    pump_events(100);
+
     EXPECT_EQ(frame->status_text->GetLabel(),
-              "Bubbles: " + std::to_string(balance) + " | BPS: 1.0 | Diamonds: 0 | Rubies: 0");
+              "Bubbles: 1,234,567,890 | BPS: 12345.6 | Diamonds: 987654 | Rubies: 45678 | BOOST: "
+              "2.5x (300s) | Quest: Gather 1,234,567 bubbles to power the magic crystal "
+              "(1200/1234567)");
+    wxRect line = frame->status_text->GetRect();
+    EXPECT_LE(line.GetRight(), frame->main_panel->GetClientSize().x);
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(frame->status_text->GetHandle()));
+    int text_width = 0;
+    int text_height = 0;
+    pango_layout_get_pixel_size(layout, &text_width, &text_height);
+    EXPECT_GE(pango_layout_get_line_count(layout), 2);
+    EXPECT_FALSE(pango_layout_is_ellipsized(layout));
+    EXPECT_LE(text_width, line.width);
+    EXPECT_LE(text_height, line.height) << "every line of the text is inside the control";
+    EXPECT_GE(frame->pop_button->GetPosition().y, line.GetBottom()) << "buttons stay below it";
+
+    game_state["current_quest"] = nullptr;
+    game_state["boost_multiplier"] = 1.0;
+    frame->update_display();
+    pump_events(50);
+    EXPECT_LT(frame->status_text->GetSize().y, line.height) << "a short line takes one row again";
+}
+
+TEST_F(FrameTest, ThePopButtonHoldsTheKeyboardWhenTheWindowFirstShows) {
+    // The login dialog held the keyboard before the window was built.
+    auto* frame = new GlimmerfenFrame([](wxWindow* parent) {
+        wxDialog login(parent, wxID_ANY, "Login");
+        auto* ok = new wxButton(&login, wxID_OK, "Login");
+        login.Show();
+        ok->SetFocus();
+        pump_events(50);
+        return true;
+    });
+    frame->Show();
+    pump_events(100);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->pop_button);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())),
+              GTK_WIDGET(frame->pop_button->GetHandle()));
+}
+
+// Shows the pets dialog as its modal loop would, so that it takes the keyboard, then closes it.
+class ShowAndClose : public wxExpectModalBase<PetsDialog, ShowAndClose> {
+  protected:
+    int OnInvoked(PetsDialog* pets) const override {
+        pets->Show();
+        pump_events(50);
+        EXPECT_EQ(wxWindow::FindFocus(), pets->close_button);
+        pets->Hide();
+        return wxID_CLOSE;
+    }
+};
+
+// Switches the combat type while a dialog is open, as the settings dialog does, which hides the
+// Weapons button.
+class BecomeSpellcasterMeanwhile
+    : public wxExpectModalBase<RubyShopDialog, BecomeSpellcasterMeanwhile> {
+  public:
+    explicit BecomeSpellcasterMeanwhile(GlimmerfenFrame* frame) : frame_(frame) {}
+
+  protected:
+    int OnInvoked(RubyShopDialog*) const override {
+        game_state["combat_type"] = "spellcaster";
+        frame_->refresh_button_visibility();
+        return wxID_CLOSE;
+    }
+
+  private:
+    GlimmerfenFrame* frame_;
+};
+
+TEST_F(FrameTest, AClosedDialogGivesTheKeyboardBackToTheControlThatHadIt) {
+    auto* frame = new GlimmerfenFrame();
+    frame->Show();
+    pump_events(50);
+    frame->pets_button->SetFocus();
+    pump_events(50);
+    wxTEST_DIALOG(test::press_key(frame, 'P'), ShowAndClose());
+    pump_events(50);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->pets_button);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(frame->GetHandle())),
+              GTK_WIDGET(frame->pets_button->GetHandle()));
+
+    // A control hidden meanwhile cannot take it back: the pop button does.
+    frame->weapons_button->SetFocus();
+    pump_events(50);
+    wxTEST_DIALOG(test::press_key(frame, 'R'), BecomeSpellcasterMeanwhile(frame));
+    pump_events(50);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->pop_button);
+}
+
+TEST_F(FrameTest, TheWindowOpensCentredOnTheScreenAndEachDialogOnTheWindow) {
+    auto centre_of = [](wxWindow* window) {
+        wxRect rect = window->GetScreenRect();
+        return rect.GetPosition() + rect.GetSize() / 2;
+    };
+    auto* frame = new GlimmerfenFrame();
+    wxRect screen = wxDisplay(frame).GetClientArea();
+    wxPoint off = centre_of(frame) - (screen.GetPosition() + screen.GetSize() / 2);
+    EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << off.x << "," << off.y;
+
+    frame->Move(120, 70);
+    const std::vector<std::function<wxDialog*(wxWindow*)>> dialogs = {
+        [](wxWindow* parent) { return new ShopDialog(parent); },
+        [](wxWindow* parent) { return new PetsDialog(parent); },
+        [](wxWindow* parent) { return new RubyShopDialog(parent); },
+    };
+    for (const auto& open : dialogs) {
+        wxDialog* dialog = open(frame);
+        off = centre_of(dialog) - centre_of(frame);
+        EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2)
+            << dialog->GetTitle() << " " << off.x << "," << off.y;
+        dialog->Destroy();
+    }
 }
 
 TEST_F(FrameTest, LibraryKeyTellsAWeaponUserEvenThoughItsButtonIsHidden) {
