@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -145,6 +146,7 @@ TEST(LifecycleTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
              {"--tls-cert", "cert.pem"},
              {"--smtp-url", "smtp://127.0.0.1:1"},
              {"--password-cost", "none"},
+             {"--max-connections-per-address", "-1"},
              {"--port", "1", "--port", "2"},
              {"restrict", "--data-dir", data, "--email", WREN},
              {"frobnicate"},
@@ -343,25 +345,108 @@ TEST(LifecycleTest, KeepsItsDataFromOtherUsersOfTheMachine) {
     EXPECT_EQ(mode_of(seeded / "glimmerfen.db"), 0600);
 }
 
-TEST(LifecycleTest, IdlePlayersConnectionsDoNotStallOthers) {
+// A TCP connection to the service from `source`, one of the many loopback addresses, so that
+// it counts as another client than the player's 127.0.0.1.
+int connect_from(const std::string& source, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_text(int fd, const std::string& text) {
+    send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+// True once the service has closed its side (whatever it said first), false at the deadline.
+bool closed_by_service(int fd, std::chrono::steady_clock::time_point deadline) {
+    char scratch[512];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        if (recv(fd, scratch, sizeof scratch, 0) <= 0) {
+            return true;
+        }
+    }
+}
+
+// A player's call, answered within a second while others hold the service's connections.
+void expect_prompt_answer(const service_process& service, const std::string& when) {
+    auto client = service.client();
+    client.set_read_timeout(5);
+    auto started = std::chrono::steady_clock::now();
+    auto result = client.Get("/prod/nothing-here");
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(result) << "no answer " << when;
+    EXPECT_EQ(result->status, 404) << when;
+    EXPECT_LT(took, std::chrono::seconds(1)) << when;
+}
+
+TEST(LifecycleTest, SlowAndIdleConnectionsDoNotStallPlayersAndAreDropped) {
     temp_dir dir;
     service_process service(dir.path() / "data");
-    std::vector<int> idle;
-    for (int i = 0; i < 20; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(service.port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        idle.push_back(fd);
+    std::vector<int> trickling;
+    std::vector<int> silent;
+    for (int i = 2; i < 102; ++i) {
+        trickling.push_back(connect_from("127.0.0." + std::to_string(i), service.port()));
+        silent.push_back(connect_from("127.0.1." + std::to_string(i), service.port()));
+        ASSERT_GE(trickling.back(), 0);
+        ASSERT_GE(silent.back(), 0);
+        send_text(trickling.back(), "GET /prod/nothing-here HTTP/1.1\r\n");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto client = service.client();
-    client.set_read_timeout(2);
-    auto result = client.Get("/prod/nothing-here");
-    EXPECT_TRUE(result) << "no answer while 20 connections sit idle";
-    for (int fd : idle) {
+    auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < 4; ++round) {
+        for (int fd : trickling) {
+            send_text(fd, "X-Slow: " + std::to_string(round) + "\r\n");
+        }
+        expect_prompt_answer(service, "in round " + std::to_string(round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // Headers get a few seconds in all, and a connection a few seconds to start its request.
+    auto deadline = started + std::chrono::seconds(10);
+    int still_open = 0;
+    for (int fd : trickling) {
+        still_open += closed_by_service(fd, deadline) ? 0 : 1;
+        close(fd);
+    }
+    for (int fd : silent) {
+        still_open += closed_by_service(fd, deadline) ? 0 : 1;
+        close(fd);
+    }
+    EXPECT_EQ(still_open, 0) << "connections the service kept open for 10 seconds";
+}
+
+TEST(LifecycleTest, OneAddressGetsOnlyItsShareOfConnections) {
+    temp_dir dir;
+    service_process service(dir.path() / "data", {"--max-connections-per-address", "4"});
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(connect_from("127.0.0.9", service.port()));
+    }
+    int over = connect_from("127.0.0.9", service.port());
+    ASSERT_GE(over, 0);
+    auto soon = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    EXPECT_TRUE(closed_by_service(over, soon)) << "the fifth connection is closed at once";
+    for (int fd : held) {
+        EXPECT_FALSE(closed_by_service(fd, std::chrono::steady_clock::now()));
+    }
+    expect_prompt_answer(service, "from another address");
+    close(over);
+    for (int fd : held) {
         close(fd);
     }
 }

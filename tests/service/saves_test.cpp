@@ -29,6 +29,35 @@ json typical_save() {
     })");
 }
 
+enum class framing { whole, gzip, chunked };
+
+struct broken_request {
+    std::string what;
+    std::string body;
+    int status;
+    framing sent = framing::whole;
+    int filler_headers = 0;
+};
+
+reply send_broken(httplib::Client& client, const broken_request& row, const std::string& token) {
+    httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    for (int i = 0; i < row.filler_headers; ++i) {
+        headers.emplace("X-Filler-" + std::to_string(i), "x");
+    }
+    client.set_compress(row.sent == framing::gzip);
+    if (row.sent != framing::chunked) {
+        return reply_of(client.Post("/prod/save", headers, row.body, "application/json"));
+    }
+    return reply_of(client.Post(
+        "/prod/save", headers,
+        [&row](std::size_t, httplib::DataSink& sink) {
+            sink.write(row.body.data(), row.body.size());
+            sink.done();
+            return true;
+        },
+        "application/json"));
+}
+
 class SavesTest : public ::testing::Test {
   protected:
     reply store(const json& game_state, const std::string& token) {
@@ -87,23 +116,35 @@ TEST_F(SavesTest, AGameStateThatIsNotAnObjectIsRefused) {
     EXPECT_EQ(fetch(token).body["error"], "NOT_FOUND");
 }
 
-TEST_F(SavesTest, BrokenBodiesAnswer400AndTheServiceGoesOn) {
+TEST_F(SavesTest, BrokenRequestsAreRefusedAndTheServiceGoesOn) {
     const std::string deep_nesting = "{\"userId\":\"" + WREN +
                                      "\",\"gameState\":{\"a\":" + std::string(100000, '[') +
                                      std::string(100000, ']') + "}}";
-    for (const std::string& text :
-         {std::string("{\"userId\": \"wren@example.com\", \"gameState\": {"), std::string(""),
-          std::string("null"), std::string("\xff\xfe{}"), std::string("{\"userId\": \"\xc3\x28\"}"),
-          deep_nesting}) {
-        auto answer = post_text(client, "/prod/save", text, token);
-        EXPECT_EQ(answer.status, 400) << text.substr(0, 60);
-        EXPECT_EQ(answer.content_type, "application/json");
-        EXPECT_EQ(answer.body["success"], false);
-        EXPECT_TRUE(answer.body["error"].is_string());
+    // Each of these would be stored if the service inflated or collected it.
+    const std::string valid_save =
+        json{{"userId", WREN}, {"gameState", {{"bubbleCount", "7"}}}}.dump();
+    for (const auto& row : std::vector<broken_request>{
+             {"truncated", "{\"userId\": \"wren@example.com\", \"gameState\": {", 400},
+             {"empty", "", 400},
+             {"null", "null", 400},
+             {"not UTF-8", "\xff\xfe{}", 400},
+             {"broken UTF-8 in a string", "{\"userId\": \"\xc3\x28\"}", 400},
+             {"nested too deeply", deep_nesting, 400},
+             {"a number beyond a double",
+              R"({"userId": "wren@example.com", "gameState": {"bubbleCount": 1e400}})", 400},
+             {"compressed", valid_save, 415, framing::gzip},
+             {"chunked", valid_save, 411, framing::chunked},
+             {"too large", std::string(9 * 1024 * 1024, ' '), 413},
+             {"five thousand headers", valid_save, 431, framing::whole, 5000},
+         }) {
+        auto answer = send_broken(client, row, token);
+        EXPECT_EQ(answer.status, row.status) << row.what;
+        EXPECT_EQ(answer.content_type, "application/json") << row.what;
+        EXPECT_EQ(answer.body["success"], false) << row.what;
+        EXPECT_TRUE(answer.body["error"].is_string()) << row.what;
     }
-    auto too_large = post_text(client, "/prod/save", std::string(9 * 1024 * 1024, ' '), token);
-    EXPECT_EQ(too_large.status, 413);
     EXPECT_EQ(get(client, "/prod/nothing-here").status, 404);
+    EXPECT_EQ(fetch(token).body["error"], "NOT_FOUND") << "no refused body was stored";
 
     EXPECT_EQ(store(typical_save(), token).status, 200) << "still answering";
     EXPECT_EQ(fetch(token).body["gameState"], typical_save());

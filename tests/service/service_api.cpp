@@ -14,22 +14,6 @@ httplib::Headers bearer(const std::string& token) {
     return {{"Authorization", "Bearer " + token}};
 }
 
-reply reply_of(const httplib::Result& result) {
-    if (!result) {
-        throw std::runtime_error("no answer from glimmerfen-service: " +
-                                 httplib::to_string(result.error()));
-    }
-    reply answer;
-    answer.status = result->status;
-    answer.content_type = result->get_header_value("Content-Type");
-    answer.text = result->body;
-    answer.body = json::parse(result->body, nullptr, false);
-    if (answer.body.is_discarded()) {
-        answer.body = nullptr;
-    }
-    return answer;
-}
-
 std::string percent_encode(const std::string& text) {
     static const char* HEX = "0123456789ABCDEF";
     std::string encoded;
@@ -54,6 +38,22 @@ void expect_success(const reply& answer, const std::string& step) {
 }
 
 }  // namespace
+
+reply reply_of(const httplib::Result& result) {
+    if (!result) {
+        throw std::runtime_error("no answer from glimmerfen-service: " +
+                                 httplib::to_string(result.error()));
+    }
+    reply answer;
+    answer.status = result->status;
+    answer.content_type = result->get_header_value("Content-Type");
+    answer.text = result->body;
+    answer.body = json::parse(result->body, nullptr, false);
+    if (answer.body.is_discarded()) {
+        answer.body = nullptr;
+    }
+    return answer;
+}
 
 reply post_text(httplib::Client& client, const std::string& path, const std::string& text,
                 const std::string& token) {

@@ -20,6 +20,9 @@ struct reply {
     json body;  // null when the text is not JSON
 };
 
+// The answer to any request made with a client; throws when none came.
+reply reply_of(const httplib::Result& result);
+
 reply post_text(httplib::Client& client, const std::string& path, const std::string& text,
                 const std::string& token = "");
 reply post(httplib::Client& client, const std::string& path, const json& body,
