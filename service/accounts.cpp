@@ -171,6 +171,7 @@ account_reply account_service::send_code(const std::string& email, const std::st
         mail_.send(verification_mail(settings_.mail_from, email, code, lifetime_seconds));
     } catch (const mail_error& error) {
         std::cerr << "glimmerfen-service: " << error.what() << std::endl;
+        store_.allow_resend(email);
         return {false, "The verification code could not be sent. Please try again later."};
     }
     return {true, CODE_SENT};

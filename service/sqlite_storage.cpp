@@ -61,6 +61,8 @@ struct sqlite_storage::statements {
                      "UPDATE accounts SET code_hash = ?2, code_sent_at = ?3 "
                      "WHERE id = ?1 AND verified = 0 AND code_expires_at > ?3 "
                      "AND code_sent_at <= ?4 AND code_attempts < ?5"),
+          allow_resend(db,
+                       "UPDATE accounts SET code_sent_at = 0 WHERE email = ?1 AND verified = 0"),
           mark_verified(db,
                         "UPDATE accounts SET verified = 1, code_hash = NULL, code_attempts = 0 "
                         "WHERE id = ?1 AND verified = 0 AND code_hash = ?2 "
@@ -110,6 +112,7 @@ struct sqlite_storage::statements {
     sqlite_statement registration_state;
     sqlite_statement upsert_pending;
     sqlite_statement renew_code;
+    sqlite_statement allow_resend;
     sqlite_statement mark_verified;
     sqlite_statement count_failed_code;
     sqlite_statement set_restriction;
@@ -201,6 +204,13 @@ bool sqlite_storage::renew_code(std::int64_t account_id, const std::string& code
         .bind(4, sent_before)
         .bind(5, max_attempts);
     return update->execute() == 1;
+}
+
+void sqlite_storage::allow_resend(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    statement_use update(statements_->allow_resend);
+    update->bind(1, email);
+    update->execute();
 }
 
 void sqlite_storage::count_failed_code(std::int64_t account_id, int max_attempts) {

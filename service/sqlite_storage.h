@@ -22,6 +22,7 @@ class sqlite_storage : public storage {
                     std::int64_t sent_before, int max_attempts) override;
     bool mark_verified(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
                        int max_attempts) override;
+    void allow_resend(const std::string& email) override;
     void count_failed_code(std::int64_t account_id, int max_attempts) override;
     bool set_restriction(const std::string& email,
                          const std::optional<restriction>& restricted) override;

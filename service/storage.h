@@ -79,6 +79,8 @@ class storage {
     // Marks the account verified if the code still matches, has not expired and has tries left.
     virtual bool mark_verified(std::int64_t account_id, const std::string& code_hash,
                                std::int64_t now, int max_attempts) = 0;
+    // After a mail that could not be sent: the next registration may mail a code at once.
+    virtual void allow_resend(const std::string& email) = 0;
     // Counts a wrong code, never beyond max_attempts.
     virtual void count_failed_code(std::int64_t account_id, int max_attempts) = 0;
     // False when no account has this address.

@@ -273,8 +273,14 @@ TEST(LoginLimitTest, RepeatedFailuresMakeThePlayerWaitWithAMessageTheGameShows) 
 class AccountRulesTest : public ::testing::Test {
   protected:
     struct recording_mailer : service::mailer {
-        void send(const service::mail_message& mail) override { sent.push_back(mail); }
+        void send(const service::mail_message& mail) override {
+            if (failing) {
+                throw service::mail_error("the mail server is away");
+            }
+            sent.push_back(mail);
+        }
         std::vector<service::mail_message> sent;
+        bool failing = false;
     };
 
     static service::account_settings settings() {
@@ -337,6 +343,15 @@ TEST_F(AccountRulesTest, APendingCodeIsResentAtMostOnceAMinuteAndOnlyToItsOwnPas
     }
     EXPECT_TRUE(accounts.confirm(EMAIL, last_code()).success);
     EXPECT_EQ(accounts.login(EMAIL, GOOD_PASSWORD, "203.0.113.7").username, "Wren");
+}
+
+TEST_F(AccountRulesTest, ACodeThatCouldNotBeMailedMayBeAskedForAgainAtOnce) {
+    mailer.failing = true;
+    EXPECT_FALSE(register_player(GOOD_PASSWORD).success);
+    mailer.failing = false;
+    EXPECT_EQ(register_player(GOOD_PASSWORD).message, "Verification code sent");
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    EXPECT_TRUE(accounts.confirm(EMAIL, last_code()).success);
 }
 
 TEST_F(AccountRulesTest, WrongCodesCountAcrossResendsAndTheAddressFreesWhenTheCodeExpires) {
