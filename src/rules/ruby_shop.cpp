@@ -1,6 +1,7 @@
 #include "rules/ruby_shop.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "rules/display_name.h"
 #include "rules/game_state.h"
@@ -17,12 +18,17 @@ namespace {
 // A purchase of many booster levels would otherwise draw and describe one pet boost per level.
 constexpr std::int64_t MAX_PET_BOOSTS_PER_PURCHASE = 100;
 
-std::int64_t levels_cost(std::string_view key, std::int64_t level, std::int64_t count) {
-    std::int64_t total = 0;
-    for (std::int64_t i = 0; i < count; ++i) {
-        total = saturating_add(total, get_ruby_item_cost(key, level + i).value_or(0));
-    }
-    return total;
+// Exact rubies for `count` levels from `level`: base x ((level + 1) + ... + (level + count)).
+// Wide enough that no sum the shop can meet overflows, so "more than the balance" stays true
+// even at the largest balance.
+__int128 exact_levels_cost(const RubyItem& item, std::int64_t level, std::int64_t count) {
+    __int128 n = count;
+    return item.base_cost * (n * (static_cast<__int128>(level) + 1) + n * (n - 1) / 2);
+}
+
+// Levels below zero only come from a damaged record; they are priced as level zero.
+std::int64_t priced_level(std::int64_t level) {
+    return std::max<std::int64_t>(level, 0);
 }
 
 std::string apply_booster_levels(std::int64_t levels) {
@@ -70,16 +76,25 @@ std::optional<std::int64_t> get_ruby_item_cost(std::string_view key, std::int64_
 
 std::int64_t get_max_affordable_ruby_items(std::string_view key, std::int64_t rubies,
                                            std::int64_t current_level) {
-    std::int64_t count = 0;
-    std::int64_t total = 0;
-    while (auto price = get_ruby_item_cost(key, current_level + count)) {
-        if (saturating_add(total, *price) > rubies) {
-            break;
-        }
-        total = saturating_add(total, *price);
-        ++count;
+    const RubyItem* item = find_ruby_item(key);
+    if (!item || rubies <= 0) {
+        return 0;
     }
-    return count;
+    std::int64_t level = priced_level(current_level);
+    // The sum grows with the square of the count, so the cheapest item at the largest balance
+    // pays for fewer than 2^32 levels; the level itself must stay a whole number.
+    std::int64_t low = 0;
+    std::int64_t high = std::min<std::int64_t>(std::int64_t{1} << 32,
+                                               std::numeric_limits<std::int64_t>::max() - level);
+    while (low < high) {
+        std::int64_t middle = low + (high - low + 1) / 2;
+        if (exact_levels_cost(*item, level, middle) <= rubies) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
 }
 
 std::optional<PetBoostApplied> apply_bubble_booster() {
@@ -104,7 +119,7 @@ RubyPurchase buy_ruby_item(std::string_view key) {
     if (!item) {
         return {};
     }
-    std::int64_t level = ruby_item_level(*item);
+    std::int64_t level = priced_level(ruby_item_level(*item));
     std::int64_t rubies = get_int("rubies", 0);
     std::int64_t count = get_max_affordable_ruby_items(key, rubies, level);
     if (count == 0) {
@@ -112,7 +127,8 @@ RubyPurchase buy_ruby_item(std::string_view key) {
                 "You need " + std::to_string(get_ruby_item_cost(key, level).value_or(0)) +
                     " rubies. You only have " + std::to_string(rubies) + " rubies."};
     }
-    std::int64_t total = levels_cost(key, level, count);
+    // At most the balance, so it fits.
+    auto total = static_cast<std::int64_t>(exact_levels_cost(*item, level, count));
     game_state["rubies"] = rubies - total;
     game_state[std::string(ruby_level_key(*item))] = level + count;
     std::string boost_text = item->type == "booster" ? apply_booster_levels(count) : "";

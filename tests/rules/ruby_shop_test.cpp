@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "rules/game_state.h"
@@ -9,6 +10,8 @@
 
 namespace glimmerfen {
 namespace {
+
+constexpr std::int64_t MAX_RUBIES = std::numeric_limits<std::int64_t>::max();
 
 TEST(RubyShopCatalogue, ItemsPricesAndLevelKeys) {
     struct Case {
@@ -38,10 +41,19 @@ TEST(RubyShopCatalogue, AffordableLevelsAreConsecutiveFromTheCurrentOne) {
         std::int64_t rubies, level, count;
     };
     const Case cases[] = {
-        {"bubble_booster", 35, 0, 2},   {"treasure_finder", 100, 0, 2},
-        {"quest_enhancer", 150, 0, 2},  {"treasure_finder", 75, 1, 1},
-        {"bubble_booster", 9, 0, 0},    {"bubble_booster", 113'250, 0, 150},
+        {"bubble_booster", 35, 0, 2},
+        {"treasure_finder", 100, 0, 2},
+        {"quest_enhancer", 150, 0, 2},
+        {"treasure_finder", 75, 1, 1},
+        {"bubble_booster", 9, 0, 0},
+        {"bubble_booster", 113'250, 0, 150},
         {"golden_shovel", 1'000, 0, 0},
+        // The largest balance, where a saturating running total never passes the balance.
+        {"bubble_booster", MAX_RUBIES, 0, 1'358'187'912},
+        {"treasure_finder", MAX_RUBIES, 1'000'000'000'000'000, 368},
+        {"bubble_booster", MAX_RUBIES, MAX_RUBIES, 0},
+        // A level below zero (a damaged record) is priced as level zero, never as free levels.
+        {"bubble_booster", 35, -3, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(get_max_affordable_ruby_items(c.key, c.rubies, c.level), c.count)
@@ -137,6 +149,9 @@ TEST_F(RubyShopTest, OtherItemsRaiseTheirLevelOnly) {
          "Purchased 2 Quest Enhancer levels for 150 rubies!\nNew level: 2"},
         {"treasure_finder", "treasure_chance", 75, 1, 2, 25,
          "Purchased 1 Treasure Finder level for 50 rubies!\nNew level: 2"},
+        {"quest_enhancer", "quest_enhancer_level", MAX_RUBIES, 3, 607'400'099, 15'039'528'607,
+         "Purchased 607400096 Quest Enhancer levels for 9223372021815247200 rubies!\n"
+         "New level: 607400099"},
     };
     for (const auto& c : cases) {
         game_state["bubbles_per_second"] = 42.0;
@@ -148,7 +163,7 @@ TEST_F(RubyShopTest, OtherItemsRaiseTheirLevelOnly) {
         EXPECT_EQ(game_state["rubies"], c.rubies_left);
         EXPECT_EQ(game_state["bubbles_per_second"], 42.0) << "the rate is left alone";
     }
-    EXPECT_EQ(saves->auto_saves, 2);
+    EXPECT_EQ(saves->auto_saves, 3);
 }
 
 }  // namespace
