@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <regex>
 
@@ -88,15 +89,42 @@ TEST_F(GameStateTest, NoLegacyFileLoadsNothing) {
     EXPECT_EQ(game_state, before);
 }
 
-TEST_F(GameStateTest, BadLegacyFileIsLoggedAndLeavesTheRecord) {
+std::filesystem::path aside_path(const std::string& suffix) {
+    auto path = legacy_save_path();
+    path += suffix;
+    return path;
+}
+
+// Left in place, a damaged file would fail its upload at every start and keep saving off.
+TEST_F(GameStateTest, BadLegacyFileIsLoggedMovedAsideAndLeavesTheRecord) {
     initialize_game_state();
     game_state["diamonds"] = 3;
     write_file(legacy_save_path(), "{not json");
     EXPECT_EQ(load_game_state(), false);
     EXPECT_EQ(game_state["diamonds"], 3);
     auto lines = file_lines("debug.log");
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("] Error loading legacy save: "), std::string::npos);
+    EXPECT_NE(lines[1].find("] Moved the unreadable legacy save to " +
+                            aside_path(".unreadable").string()),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(legacy_save_path()));
+    EXPECT_EQ(read_file(aside_path(".unreadable")), "{not json");
+    EXPECT_EQ(load_game_state(), std::nullopt) << "the next start finds nothing in the way";
+}
+
+TEST_F(GameStateTest, AnEarlierUnreadableFileIsNeverOverwritten) {
+    write_file(aside_path(".unreadable"), "first");
+    write_file(aside_path(".unreadable.1"), "second");
+    for (const char* content : {"[1, 2]", ""}) {
+        write_file(legacy_save_path(), content);
+        EXPECT_EQ(load_game_state(), false) << content;
+    }
+    EXPECT_EQ(read_file(aside_path(".unreadable")), "first");
+    EXPECT_EQ(read_file(aside_path(".unreadable.1")), "second");
+    EXPECT_EQ(read_file(aside_path(".unreadable.2")), "[1, 2]");
+    EXPECT_TRUE(std::filesystem::exists(aside_path(".unreadable.3")));
+    EXPECT_FALSE(std::filesystem::exists(legacy_save_path()));
 }
 
 TEST_F(GameStateTest, LegacyLoadReplacesKeysDropsUnknownPetsAndRecomputesTheRate) {
