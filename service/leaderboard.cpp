@@ -27,7 +27,9 @@ void leaderboard_service::submit(const leaderboard_entry& entry) {
     std::lock_guard lock(mutex_);
     auto previous = store_.get_leaderboard_entry(entry.account_id);
     store_.put_leaderboard_entry(entry);
+    left_out_.erase(entry.account_id);
     if (previous) {
+        // Also brings back a row that was left out: erasing an absent row does nothing.
         index_.update(previous->bubbles, entry.bubbles, entry.account_id);
     } else {
         index_.insert(entry.bubbles, entry.account_id);
@@ -36,9 +38,22 @@ void leaderboard_service::submit(const leaderboard_entry& entry) {
 
 void leaderboard_service::leave_out(std::int64_t account_id) {
     std::lock_guard lock(mutex_);
-    if (auto entry = store_.get_leaderboard_entry(account_id)) {
-        index_.erase(entry->bubbles, account_id);
+    leave_out_locked(account_id);
+    left_out_.insert(account_id);
+}
+
+void leaderboard_service::apply_restrictions(const std::vector<std::int64_t>& restricted) {
+    std::lock_guard lock(mutex_);
+    std::unordered_set<std::int64_t> now(restricted.begin(), restricted.end());
+    for (auto account_id : left_out_) {
+        if (now.count(account_id) == 0) {
+            rejoin_locked(account_id);
+        }
     }
+    for (auto account_id : now) {
+        leave_out_locked(account_id);
+    }
+    left_out_ = std::move(now);
 }
 
 std::optional<position_info> leaderboard_service::position_of(std::int64_t account_id) {
@@ -47,6 +62,7 @@ std::optional<position_info> leaderboard_service::position_of(std::int64_t accou
     if (!entry) {
         return std::nullopt;
     }
+    left_out_.erase(account_id);
     if (!index_.contains(entry->bubbles, account_id)) {
         index_.insert(entry->bubbles, account_id);
     }
@@ -56,6 +72,19 @@ std::optional<position_info> leaderboard_service::position_of(std::int64_t accou
     auto next = index_.next_above(entry->bubbles);
     info.bubbles_to_next = next ? bubbles_to_pass(*next, entry->bubbles) : 0;
     return info;
+}
+
+void leaderboard_service::leave_out_locked(std::int64_t account_id) {
+    if (auto entry = store_.get_leaderboard_entry(account_id)) {
+        index_.erase(entry->bubbles, account_id);
+    }
+}
+
+void leaderboard_service::rejoin_locked(std::int64_t account_id) {
+    auto entry = store_.get_leaderboard_entry(account_id);
+    if (entry && !index_.contains(entry->bubbles, account_id)) {
+        index_.insert(entry->bubbles, account_id);
+    }
 }
 
 }  // namespace glimmerfen::service

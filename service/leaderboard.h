@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "leaderboard_index.h"
 #include "storage.h"
@@ -28,13 +30,21 @@ class leaderboard_service {
     void submit(const leaderboard_entry& entry);
     // Takes a restricted player's row out of the ranking; the row itself is kept.
     void leave_out(std::int64_t account_id);
+    // Brings the ranking in line with the accounts restricted now: their rows leave it, and the
+    // rows of players whose restriction was lifted return.
+    void apply_restrictions(const std::vector<std::int64_t>& restricted);
     // For players who are not restricted; a row left out before joins the ranking again.
     std::optional<position_info> position_of(std::int64_t account_id);
 
   private:
+    void leave_out_locked(std::int64_t account_id);
+    void rejoin_locked(std::int64_t account_id);
+
     storage& store_;
     std::mutex mutex_;
     leaderboard_index index_;
+    // Players known to be restricted, whose rows are out of the index.
+    std::unordered_set<std::int64_t> left_out_;
 };
 
 }  // namespace glimmerfen::service

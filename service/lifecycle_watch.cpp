@@ -33,7 +33,8 @@ stop_signals::~stop_signals() {
 }
 
 stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> parent,
-                          const std::function<bool()>& server_ended) {
+                          const std::function<bool()>& server_ended,
+                          const std::function<void()>& every_second) {
     const pid_t parent_at_start = ::getppid();
     const timespec one_second{1, 0};
     for (;;) {
@@ -45,6 +46,9 @@ stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> pare
         }
         if (server_ended()) {
             return stop_reason::server_ended;
+        }
+        if (every_second) {
+            every_second();
         }
     }
 }

@@ -26,8 +26,9 @@ class stop_signals {
 enum class stop_reason { signal, parent_gone, server_ended };
 
 // Returns when a stop signal arrives, when the parent process is gone (checked every second),
-// or when `server_ended` becomes true.
+// or when `server_ended` becomes true. Runs `every_second`, if given, between the checks.
 stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> parent,
-                          const std::function<bool()>& server_ended);
+                          const std::function<bool()>& server_ended,
+                          const std::function<void()>& every_second = {});
 
 }  // namespace glimmerfen::service

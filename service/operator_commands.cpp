@@ -6,6 +6,7 @@
 
 #include "data_folder.h"
 #include "email_address.h"
+#include "restriction_watch.h"
 #include "sqlite_storage.h"
 #include "unix_time.h"
 
@@ -48,6 +49,7 @@ int restrict_account(const restrict_options& options) {
     if (!store.set_restriction(email, restriction{options.status, options.message})) {
         return report_unknown(email);
     }
+    note_restriction_change(options.data_dir);
     std::cout << "Account " << email << " is now " << options.status << std::endl;
     return 0;
 }
@@ -58,6 +60,7 @@ int unrestrict_account(const unrestrict_options& options) {
     if (!store.set_restriction(email, std::nullopt)) {
         return report_unknown(email);
     }
+    note_restriction_change(options.data_dir);
     std::cout << "Account " << email << " is no longer restricted" << std::endl;
     return 0;
 }

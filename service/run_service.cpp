@@ -12,6 +12,7 @@
 #include "lifecycle_watch.h"
 #include "mailer.h"
 #include "port_file.h"
+#include "restriction_watch.h"
 #include "routes.h"
 #include "sqlite_storage.h"
 
@@ -45,6 +46,18 @@ const char* reason_text(stop_reason reason) {
     return "because the server ended";
 }
 
+// A look that fails (the database busy for long) is tried again a second later.
+void follow_restrictions(restriction_watch& watch, leaderboard_service& leaderboard) {
+    try {
+        if (auto restricted = watch.restricted_if_changed()) {
+            leaderboard.apply_restrictions(*restricted);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "glimmerfen-service: cannot read the restrictions: " << error.what()
+                  << std::endl;
+    }
+}
+
 }  // namespace
 
 int run_service(const run_options& options) {
@@ -64,6 +77,8 @@ int run_service(const run_options& options) {
     account_service accounts(store, *mail, settings);
     leaderboard_service leaderboard(store);
     leaderboard.load();
+    restriction_watch restrictions(options.data_dir);
+    follow_restrictions(restrictions, leaderboard);
     service_context context{store, accounts, leaderboard, system_unix_time};
 
     auto server = make_server(tls_of(options),
@@ -83,7 +98,9 @@ int run_service(const run_options& options) {
     }
     std::cout << "glimmerfen-service listening on " << base_url(options, port) << std::endl;
 
-    auto reason = wait_for_stop(signals, options.parent_pid, [&] { return running.ended(); });
+    auto reason = wait_for_stop(
+        signals, options.parent_pid, [&] { return running.ended(); },
+        [&] { follow_restrictions(restrictions, leaderboard); });
     running.stop();
     std::cout << "glimmerfen-service stopped " << reason_text(reason) << std::endl;
     curl_global_cleanup();

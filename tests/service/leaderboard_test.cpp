@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "service_api.h"
+#include "sqlite_connection.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -106,24 +110,49 @@ TEST_F(LeaderboardTest, OnlyWholeNonNegativeCountsAreAccepted) {
     expect_position("ash", 1, 1, 0);
 }
 
+// True once `holds` does, within a few seconds.
+bool eventually(const std::function<bool()>& holds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
-    for (const auto* name : {"ash", "birch", "cedar"}) {
+    for (const auto* name : {"ash", "birch", "cedar", "dogwood"}) {
         enrol(name);
     }
     submit("ash", 100);
     submit("birch", 900);
     submit("cedar", 50);
+    submit("dogwood", 10);
     auto operator_command = [&](std::vector<std::string> args) {
         args.insert(args.begin() + 1,
                     {"--data-dir", service->data_dir().string(), "--email", email("birch")});
         return run_service_command(args);
     };
     ASSERT_EQ(operator_command({"restrict", "--status", "banned"}), 0);
-
-    EXPECT_EQ(position("birch").status, 403) << "the service learns of the ban here";
+    EXPECT_TRUE(eventually([&] { return position("ash").body["totalPlayers"] == 3; }))
+        << "the running service notices the operator's command by itself";
+    expect_position("ash", 1, 3, 0);
+    EXPECT_EQ(position("birch").status, 403);
     EXPECT_EQ(submit("birch", 5000).body["error"], "ACCOUNT_BANNED");
-    expect_position("ash", 1, 2, 0);
-    expect_position("cedar", 2, 2, 51);
+    expect_position("cedar", 2, 3, 51);
+
+    // Set behind the service's back, the restriction is learnt at the player's next call.
+    {
+        service::sqlite_connection db((service->data_dir() / "glimmerfen.db").string(),
+                                      service::open_mode::existing);
+        db.execute_script(
+            "UPDATE accounts SET restriction = 'blocked' "
+            "WHERE email = 'cedar@example.com'");
+    }
+    EXPECT_EQ(position("cedar").body["error"], "ACCOUNT_BLOCKED");
+    expect_position("dogwood", 2, 2, 91);
 
     ASSERT_EQ(service->stop(), 0);
     service = std::make_unique<service_process>(dir.path() / "data");
@@ -131,8 +160,10 @@ TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     expect_position("ash", 1, 2, 0);
 
     ASSERT_EQ(operator_command({"unrestrict"}), 0);
-    expect_position("birch", 1, 3, 0);
+    EXPECT_TRUE(eventually([&] { return position("ash").body["totalPlayers"] == 3; }))
+        << "a lifted restriction brings the row back";
     expect_position("ash", 2, 3, 801);
+    expect_position("birch", 1, 3, 0);
 }
 
 TEST_F(LeaderboardTest, NamesLongerThan64CharactersAreRefused) {
