@@ -61,8 +61,10 @@ bool GlimmerfenApp::OnInit() {
         load_game_state();
         audio::initialize_audio();
         embedded_service_ = start_online_services();
-        auto* frame = new GlimmerfenFrame(
-            [](wxWindow* parent) { return run_login_dialog(parent, online_services().auth); });
+        LocalOutbox outbox = embedded_service_ ? embedded_service_->outbox_dir() : std::nullopt;
+        auto* frame = new GlimmerfenFrame([outbox](wxWindow* parent) {
+            return run_login_dialog(parent, online_services().auth, outbox);
+        });
         if (!frame->logged_in) {
             embedded_service_.reset();
             return false;

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "gui/login_window_placement.h"
 #include "gui/register_dialog.h"
 #include "online/cognito_auth.h"
 #include "rules/game_state.h"
@@ -23,19 +24,22 @@ wxStaticText* bold_text(wxWindow* parent, const wxString& text, int points) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(wxWindow* parent, CognitoAuth& auth)
+LoginDialog::LoginDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox,
+                         const std::string& known_email)
     : wxDialog(parent, wxID_ANY, "Glimmerfen - Login", wxDefaultPosition, wxSize(450, 400)),
-      auth_(auth) {
+      auth_(auth),
+      local_outbox_(local_outbox) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bold_text(this, "Welcome to Glimmerfen!", 16), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
                 10);
     if (auth_.load_session()) {
         build_remembered(column, wxString::FromUTF8(auth_.get_user_email().value_or("")));
     } else {
-        build_form(column);
+        build_form(column, known_email);
     }
     SetSizer(column);
     Bind(wxEVT_CHAR_HOOK, &LoginDialog::on_char_hook, this);
+    place_login_window(this);
 }
 
 void LoginDialog::build_remembered(wxSizer* column, const wxString& email) {
@@ -50,10 +54,10 @@ void LoginDialog::build_remembered(wxSizer* column, const wxString& email) {
     continue_button->SetFocus();
 }
 
-void LoginDialog::build_form(wxSizer* column) {
+void LoginDialog::build_form(wxSizer* column, const std::string& known_email) {
     column->Add(bold_text(this, "Login to Existing Account:", 12), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     column->Add(new wxStaticText(this, wxID_ANY, "Email:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    email_field = new wxTextCtrl(this, wxID_ANY);
+    email_field = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(known_email));
     column->Add(email_field, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     column->Add(new wxStaticText(this, wxID_ANY, "Password:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     password_field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
@@ -103,8 +107,9 @@ void LoginDialog::on_login() {
 }
 
 void LoginDialog::on_register() {
-    RegisterDialog registration(this, auth_);
+    RegisterDialog registration(this, auth_, local_outbox_);
     if (registration.ShowModal() == wxID_OK) {
+        verified_email_ = registration.verified_email();
         make_way_for_a_fresh_dialog();
     }
 }
@@ -127,13 +132,15 @@ void LoginDialog::on_char_hook(wxKeyEvent& event) {
     event.Skip();
 }
 
-bool run_login_dialog(wxWindow* parent, CognitoAuth& auth) {
+bool run_login_dialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox) {
+    std::string known_email;
     for (;;) {
-        LoginDialog dialog(parent, auth);
+        LoginDialog dialog(parent, auth, local_outbox, known_email);
         int outcome = dialog.ShowModal();
         if (!dialog.replaced()) {
             return outcome == wxID_OK;
         }
+        known_email = dialog.verified_email();
     }
 }
 

@@ -4,6 +4,10 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include <string>
+
+#include "online/outbox_reader.h"
+
 namespace glimmerfen {
 
 class CognitoAuth;
@@ -12,7 +16,9 @@ class CognitoAuth;
 // wxID_OK once the player is logged in.
 class LoginDialog : public wxDialog {
   public:
-    LoginDialog(wxWindow* parent, CognitoAuth& auth);
+    // `known_email` fills the form's address field, for a player who has just created an account.
+    LoginDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox = std::nullopt,
+                const std::string& known_email = "");
 
     void on_continue();
     void on_logout();
@@ -22,6 +28,8 @@ class LoginDialog : public wxDialog {
     // True when the dialog ended so that a fresh login dialog takes its place (after a logout,
     // or once a new account is verified).
     bool replaced() const { return replaced_; }
+    // The address of an account created and verified from this dialog; empty otherwise.
+    const std::string& verified_email() const { return verified_email_; }
 
     // Shown for a remembered login.
     wxButton* continue_button = nullptr;
@@ -34,17 +42,21 @@ class LoginDialog : public wxDialog {
 
   private:
     void build_remembered(wxSizer* column, const wxString& email);
-    void build_form(wxSizer* column);
+    void build_form(wxSizer* column, const std::string& known_email);
     void finish(int code);
     void make_way_for_a_fresh_dialog();
     void on_char_hook(wxKeyEvent& event);
 
     CognitoAuth& auth_;
+    LocalOutbox local_outbox_;
     bool replaced_ = false;
+    std::string verified_email_;
 };
 
 // The login step of the start: shows the login dialog, and a fresh one whenever one makes way,
 // until the player is in or closes it. True when the player continued or logged in.
-bool run_login_dialog(wxWindow* parent, CognitoAuth& auth);
+// `local_outbox` is set when the game runs its own service, which mails nothing.
+bool run_login_dialog(wxWindow* parent, CognitoAuth& auth,
+                      const LocalOutbox& local_outbox = std::nullopt);
 
 }  // namespace glimmerfen

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "gui/login_window_placement.h"
 #include "gui/verification_dialog.h"
 #include "online/cognito_auth.h"
 
@@ -18,9 +19,10 @@ wxString trimmed(wxString text) {
 
 }  // namespace
 
-RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth)
+RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox)
     : wxDialog(parent, wxID_ANY, "Register New Account", wxDefaultPosition, wxSize(400, 350)),
-      auth_(auth) {
+      auth_(auth),
+      local_outbox_(local_outbox) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* heading = new wxStaticText(this, wxID_ANY, "Create New Account");
     heading->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -45,6 +47,7 @@ RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth)
     register_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_register(); });
     cancel_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxID_CANCEL); });
     Bind(wxEVT_CHAR_HOOK, &RegisterDialog::on_char_hook, this);
+    place_login_window(this);
     email_field->SetFocus();
 }
 
@@ -78,8 +81,9 @@ void RegisterDialog::on_register() {
     }
     wxMessageBox("Registration successful! Please check your email for verification code.",
                  "Success", wxOK | wxICON_INFORMATION, this);
-    VerificationDialog verification(this, auth_, email.utf8_string());
+    VerificationDialog verification(this, auth_, email.utf8_string(), local_outbox_);
     if (verification.ShowModal() == wxID_OK) {
+        verified_email_ = email.utf8_string();
         finish(wxID_OK);
     }
 }

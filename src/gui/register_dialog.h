@@ -4,6 +4,10 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include <string>
+
+#include "online/outbox_reader.h"
+
 namespace glimmerfen {
 
 class CognitoAuth;
@@ -11,9 +15,13 @@ class CognitoAuth;
 // Creates an account and has its address verified; ends with wxID_OK once both are done.
 class RegisterDialog : public wxDialog {
   public:
-    RegisterDialog(wxWindow* parent, CognitoAuth& auth);
+    RegisterDialog(wxWindow* parent, CognitoAuth& auth,
+                   const LocalOutbox& local_outbox = std::nullopt);
 
     void on_register();
+
+    // The address of the account, once it is created and verified; empty before.
+    const std::string& verified_email() const { return verified_email_; }
 
     wxTextCtrl* email_field = nullptr;
     wxTextCtrl* username_field = nullptr;
@@ -28,6 +36,8 @@ class RegisterDialog : public wxDialog {
     void on_char_hook(wxKeyEvent& event);
 
     CognitoAuth& auth_;
+    LocalOutbox local_outbox_;
+    std::string verified_email_;
 };
 
 }  // namespace glimmerfen

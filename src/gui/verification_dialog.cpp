@@ -2,16 +2,36 @@
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "gui/login_window_placement.h"
 #include "online/cognito_auth.h"
+#include "rules/speech.h"
 
 namespace glimmerfen {
 
+namespace {
+
+const wxSize DIALOG_SIZE(350, 200);
+constexpr int TEXT_WIDTH = 330;
+
+// Spaced digits are read one by one, as a code is.
+std::string spelled_out(const std::string& code) {
+    std::string spaced;
+    for (char digit : code) {
+        if (!spaced.empty()) {
+            spaced += ' ';
+        }
+        spaced += digit;
+    }
+    return spaced;
+}
+
+}  // namespace
+
 VerificationDialog::VerificationDialog(wxWindow* parent, CognitoAuth& auth,
-                                       const std::string& email)
-    : wxDialog(parent, wxID_ANY, "Verify Email", wxDefaultPosition, wxSize(350, 200)),
+                                       const std::string& email, const LocalOutbox& local_outbox)
+    : wxDialog(parent, wxID_ANY, "Verify Email", wxDefaultPosition, DIALOG_SIZE),
       auth_(auth),
       email_(email) {
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -22,6 +42,10 @@ VerificationDialog::VerificationDialog(wxWindow* parent, CognitoAuth& auth,
         new wxStaticText(this, wxID_ANY,
                          "Enter the verification code sent to:\n" + wxString::FromUTF8(email)),
         0, wxALL, 5);
+    std::optional<std::string> found_code;
+    if (local_outbox) {
+        found_code = add_local_mail_lines(column, *local_outbox);
+    }
     column->Add(new wxStaticText(this, wxID_ANY, "Verification Code:"), 0, wxLEFT | wxRIGHT, 5);
     code_field =
         new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
@@ -33,7 +57,33 @@ VerificationDialog::VerificationDialog(wxWindow* parent, CognitoAuth& auth,
     verify_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_verify(); });
     code_field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { on_verify(); });
     Bind(wxEVT_CHAR_HOOK, &VerificationDialog::on_char_hook, this);
+    if (found_code) {
+        code_field->ChangeValue(*found_code);
+        code_field->SelectAll();
+        speak_as_character("No mail was sent. Your code is " + spelled_out(*found_code) +
+                               ". Press Enter to verify.",
+                           "narrator");
+    }
+    place_login_window(this);
     code_field->SetFocus();
+}
+
+// The player's own machine holds the mail anyway; reading it spares a hunt through a hidden
+// folder. The code is also filled in, so Enter verifies at once.
+std::optional<std::string> VerificationDialog::add_local_mail_lines(
+    wxSizer* column, const std::filesystem::path& outbox) {
+    no_mail_text = new wxStaticText(
+        this, wxID_ANY,
+        "No mail was sent: this game runs its own service, which keeps its mail in " +
+            wxString::FromUTF8(outbox.string()));
+    no_mail_text->Wrap(TEXT_WIDTH);
+    column->Add(no_mail_text, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    auto code = find_mailed_code(outbox, email_);
+    if (code) {
+        found_code_text = new wxStaticText(this, wxID_ANY, "Your code is " + wxString(*code));
+        column->Add(found_code_text, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    }
+    return code;
 }
 
 void VerificationDialog::on_verify() {

@@ -2,26 +2,36 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <string>
+
+#include "online/outbox_reader.h"
 
 namespace glimmerfen {
 
 class CognitoAuth;
 
 // Asks for the code mailed to a new account's address; ends with wxID_OK once the service
-// accepts it.
+// accepts it. With the game's own service, which sends no mail, it says so and offers the code
+// found in that service's outbox.
 class VerificationDialog : public wxDialog {
   public:
-    VerificationDialog(wxWindow* parent, CognitoAuth& auth, const std::string& email);
+    VerificationDialog(wxWindow* parent, CognitoAuth& auth, const std::string& email,
+                       const LocalOutbox& local_outbox = std::nullopt);
 
     void on_verify();
 
     wxTextCtrl* code_field = nullptr;
     wxButton* verify_button = nullptr;
+    // Only with the game's own service: that no mail was sent, and the code when one was found.
+    wxStaticText* no_mail_text = nullptr;
+    wxStaticText* found_code_text = nullptr;
 
   private:
+    std::optional<std::string> add_local_mail_lines(wxSizer* column,
+                                                    const std::filesystem::path& outbox);
     void finish(int code);
     void on_char_hook(wxKeyEvent& event);
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -95,6 +96,13 @@ pid_t spawn(const std::vector<std::string>& arguments) {
     return pid;
 }
 
+// The service writes mails to its outbox unless it is given a mail server.
+bool sends_mail(const std::vector<std::string>& extra_arguments) {
+    return std::any_of(extra_arguments.begin(), extra_arguments.end(), [](const std::string& each) {
+        return each == "--smtp-url" || each.rfind("--smtp-url=", 0) == 0;
+    });
+}
+
 }  // namespace
 
 std::filesystem::path find_service_program() {
@@ -135,7 +143,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::start(const Options& options) 
                      options.extra_arguments.end());
     std::unique_ptr<EmbeddedService> service;
     try {
-        service.reset(new EmbeddedService(spawn(arguments), scratch, options.data_dir));
+        service.reset(new EmbeddedService(spawn(arguments), scratch, options.data_dir,
+                                          sends_mail(options.extra_arguments)));
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
@@ -146,8 +155,12 @@ std::unique_ptr<EmbeddedService> EmbeddedService::start(const Options& options) 
 }
 
 EmbeddedService::EmbeddedService(pid_t pid, std::filesystem::path scratch_dir,
-                                 std::filesystem::path data_dir)
-    : pid_(pid), scratch_dir_(std::move(scratch_dir)), data_dir_(std::move(data_dir)) {}
+                                 std::filesystem::path data_dir, bool sends_mail)
+    : pid_(pid), scratch_dir_(std::move(scratch_dir)), data_dir_(std::move(data_dir)) {
+    if (!sends_mail) {
+        outbox_dir_ = data_dir_ / "outbox";
+    }
+}
 
 EmbeddedService::~EmbeddedService() {
     stop();

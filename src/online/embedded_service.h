@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,19 @@ class EmbeddedService {
     const std::string& url() const { return url_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     pid_t pid() const { return pid_; }
+    // Where this service leaves its mails: set unless it was started with a mail server.
+    const std::optional<std::filesystem::path>& outbox_dir() const { return outbox_dir_; }
 
   private:
-    EmbeddedService(pid_t pid, std::filesystem::path scratch_dir, std::filesystem::path data_dir);
+    EmbeddedService(pid_t pid, std::filesystem::path scratch_dir, std::filesystem::path data_dir,
+                    bool sends_mail);
     void wait_until_answering(double timeout_seconds);
 
     pid_t pid_ = -1;
     std::filesystem::path scratch_dir_;
     std::filesystem::path data_dir_;
     std::string url_;
+    std::optional<std::filesystem::path> outbox_dir_;
 };
 
 // glimmerfen-service beside the game's executable, else where the build put it.

@@ -1,8 +1,10 @@
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "frame_fixture.h"
@@ -117,6 +119,23 @@ void fill_login(LoginDialog* dialog, const test::Player& player) {
     ASSERT_NE(dialog->email_field, nullptr) << "the login form is shown";
     dialog->email_field->SetValue(player.email);
     dialog->password_field->SetValue(player.password);
+}
+
+// A text as written, before the dialog wrapped it to its width.
+std::string unwrapped(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// A verification mail as the game's own service leaves it in its outbox.
+void leave_mail(const std::filesystem::path& outbox, const std::string& to,
+                const std::string& code) {
+    std::filesystem::create_directories(outbox);
+    test::write_file(outbox / "20261215T065232Z-000001.eml",
+                     "From: Glimmerfen <glimmerfen@localhost>\r\nTo: <" + to +
+                         ">\r\nSubject: Your Glimmerfen verification code\r\n\r\n"
+                         "Your verification code is: " +
+                         code + "\r\n");
 }
 
 using Lines = std::vector<std::string>;
@@ -273,10 +292,99 @@ TEST_F(LoginDialogTest, TheVerificationFormReadsInOrder) {
               (Lines{"Email Verification", "Enter the verification code sent to:\nann@example.com",
                      "Verification Code:", "[field]", "(Verify)"}));
     expect_bold(&dialog, "Email Verification", 14);
+    EXPECT_TRUE(speech->lines.empty());
     dialog.code_field->SetValue("   ");
     wxTEST_DIALOG(press_enter(dialog.code_field),
                   ExpectBox("Please enter the verification code", "Error", ERROR_ICON));
     EXPECT_TRUE(stub.received().empty());
+}
+
+TEST_F(LoginDialogTest, OnTheGamesOwnServiceTheVerifyDialogShowsSpeaksAndFillsTheMailedCode) {
+    auto outbox = work_dir() / "service" / "outbox";
+    leave_mail(outbox, "Ann@Example.com", "042917");
+    stub.reply("POST", "/auth/confirm", 200, R"({"success": true})");
+    VerificationDialog dialog(nullptr, auth, "ann@example.com", outbox);
+
+    auto seen = reading_order(&dialog);
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(
+        Lines(seen.begin(), seen.begin() + 2),
+        (Lines{"Email Verification", "Enter the verification code sent to:\nann@example.com"}));
+    EXPECT_EQ(unwrapped(seen[2]),
+              "No mail was sent: this game runs its own service, which keeps its mail in " +
+                  outbox.string());
+    EXPECT_EQ(Lines(seen.begin() + 3, seen.end()),
+              (Lines{"Your code is 042917", "Verification Code:", "[field]", "(Verify)"}));
+    EXPECT_EQ(
+        speech->lines,
+        (std::vector<test::SpokenLine>{
+            {"No mail was sent. Your code is 0 4 2 9 1 7. Press Enter to verify.", "narrator"}}));
+
+    EXPECT_EQ(dialog.code_field->GetValue(), "042917") << "filled in, so Enter verifies";
+    wxTEST_DIALOG(
+        press_enter(dialog.code_field),
+        ExpectBox("Email verified successfully! You can now login.", "Success", INFO_ICON));
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(Json::parse(stub.received("POST", "/auth/confirm").at(0).body),
+              Json::parse(R"({"email": "ann@example.com", "code": "042917"})"));
+}
+
+TEST_F(LoginDialogTest, WithoutAMailedCodeTheVerifyDialogOnlySaysNoMailWasSent) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> prepare;
+    };
+    const Case cases[] = {
+        {"no outbox yet", [](const std::filesystem::path&) {}},
+        {"a mail to someone else",
+         [](const std::filesystem::path& outbox) {
+             leave_mail(outbox, "bob@example.com", "111111");
+         }},
+        {"a foreign file",
+         [](const std::filesystem::path& outbox) {
+             std::filesystem::create_directories(outbox);
+             test::write_file(outbox / "20261215T065232Z-000001.eml", "not a mail 111111");
+         }},
+    };
+    for (const auto& each : cases) {
+        auto outbox = work_dir() / each.what / "outbox";
+        each.prepare(outbox);
+        VerificationDialog dialog(nullptr, auth, "ann@example.com", outbox);
+        ASSERT_NE(dialog.no_mail_text, nullptr) << each.what;
+        EXPECT_NE(unwrapped(dialog.no_mail_text->GetLabel().utf8_string()).find(outbox.string()),
+                  std::string::npos)
+            << each.what;
+        EXPECT_EQ(dialog.found_code_text, nullptr) << each.what;
+        EXPECT_EQ(dialog.code_field->GetValue(), "") << each.what;
+        EXPECT_EQ(reading_order(&dialog).size(), 6u) << each.what;
+    }
+    EXPECT_TRUE(speech->lines.empty());
+}
+
+TEST_F(LoginDialogTest, EachLoginWindowOpensCentredOnTheScreenAndFitsIt) {
+    auto outbox =
+        work_dir() / "a folder with a rather long name for the mails of the game" / "outbox";
+    leave_mail(outbox, "ann@example.com", "123456");
+    LoginDialog login(nullptr, auth);
+    RegisterDialog registration(nullptr, auth);
+    VerificationDialog verification(nullptr, auth, "ann@example.com");
+    VerificationDialog local_verification(nullptr, auth, "ann@example.com", outbox);
+    for (wxDialog* dialog : std::initializer_list<wxDialog*>{&login, &registration, &verification,
+                                                             &local_verification}) {
+        wxRect screen = wxDisplay(0u).GetClientArea();
+        wxRect placed = dialog->GetRect();
+        EXPECT_TRUE(screen.Contains(placed)) << dialog->GetTitle();
+        EXPECT_NEAR(placed.GetLeft() + placed.GetWidth() / 2.0,
+                    screen.GetLeft() + screen.GetWidth() / 2.0, 1.0)
+            << dialog->GetTitle();
+        EXPECT_NEAR(placed.GetTop() + placed.GetHeight() / 2.0,
+                    screen.GetTop() + screen.GetHeight() / 2.0, 1.0)
+            << dialog->GetTitle();
+        EXPECT_LE(placed.GetHeight(), 768) << dialog->GetTitle() << " fits a 1366 x 768 screen";
+        wxSize needed = dialog->GetBestSize();
+        EXPECT_GE(placed.GetWidth(), needed.GetWidth()) << dialog->GetTitle() << " shows it all";
+        EXPECT_GE(placed.GetHeight(), needed.GetHeight()) << dialog->GetTitle() << " shows it all";
+    }
 }
 
 // The whole way in, against the real service.
@@ -326,6 +434,8 @@ TEST_F(LoginFlowTest, ANewPlayerRegistersVerifiesAndLogsIn) {
         click(d->register_button);
     };
     auto verify = [&](VerificationDialog* d) {
+        EXPECT_EQ(d->no_mail_text, nullptr) << "a service elsewhere may well send mail";
+        EXPECT_EQ(d->code_field->GetValue(), "");
         d->code_field->SetValue("000000");
         click(d->verify_button);
         d->code_field->SetValue(service->code_mailed_to(ann.email));
@@ -342,6 +452,7 @@ TEST_F(LoginFlowTest, ANewPlayerRegistersVerifiesAndLogsIn) {
         ExpectBox("Invalid verification code", "Verification Failed", ERROR_ICON),
         ExpectBox("Email verified successfully! You can now login.", "Success", INFO_ICON),
         Drive<LoginDialog>([&](LoginDialog* d) {
+            EXPECT_EQ(d->email_field->GetValue(), ann.email) << "the new address, trimmed";
             fill_login(d, ann);
             click(d->login_button);
         }));
@@ -357,6 +468,38 @@ TEST_F(LoginFlowTest, ANewPlayerRegistersVerifiesAndLogsIn) {
                       click(d->continue_button);
                   }));
     EXPECT_TRUE(in);
+}
+
+TEST_F(LoginFlowTest, OnTheGamesOwnServiceANewPlayerVerifiesWithTheCodeOfferedAndLogsIn) {
+    const auto& ann = test::ANN;
+    bool in = false;
+    wxTEST_DIALOG(
+        in = run_login_dialog(nullptr, online_services().auth, service->data_dir() / "outbox"),
+        Drive<LoginDialog>([](LoginDialog* d) { click(d->register_button); }),
+        Drive<RegisterDialog>([&](RegisterDialog* d) {
+            d->email_field->SetValue(ann.email);
+            d->username_field->SetValue(ann.username);
+            d->password_field->SetValue(ann.password);
+            d->confirm_field->SetValue(ann.password);
+            click(d->register_button);
+        }),
+        ExpectBox("Registration successful! Please check your email for verification code.",
+                  "Success", INFO_ICON),
+        Drive<VerificationDialog>([&](VerificationDialog* d) {
+            ASSERT_NE(d->found_code_text, nullptr);
+            EXPECT_EQ(d->code_field->GetValue(), service->code_mailed_to(ann.email));
+            press_enter(d->code_field);
+        }),
+        ExpectBox("Email verified successfully! You can now login.", "Success", INFO_ICON),
+        Drive<LoginDialog>([&](LoginDialog* d) {
+            EXPECT_EQ(d->email_field->GetValue(), ann.email);
+            EXPECT_EQ(d->password_field->GetValue(), "");
+            d->password_field->SetValue(ann.password);
+            press_enter(d->password_field);
+        }));
+    EXPECT_TRUE(in);
+    EXPECT_EQ(online_services().auth.get_user_email(), ann.email);
+    EXPECT_EQ(speech->texts().back(), "Welcome back, ann!");
 }
 
 TEST_F(LoginFlowTest, AfterLogoutTheGameStartsWithTheOtherAccount) {

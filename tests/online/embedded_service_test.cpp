@@ -29,6 +29,7 @@ TEST_F(EmbeddedServiceTest, StartsAnswersAndStopsWithTheGame) {
                                          R"({"email": "x@y.z", "password": "p"})", "", 5000});
     EXPECT_EQ(reply.status, 401);
     EXPECT_TRUE(std::filesystem::exists(work_dir() / "service" / "glimmerfen.db"));
+    EXPECT_EQ(service->outbox_dir(), work_dir() / "service" / "outbox") << "it sends no mail";
 
     pid_t pid = service->pid();
     service->stop();
@@ -36,6 +37,17 @@ TEST_F(EmbeddedServiceTest, StartsAnswersAndStopsWithTheGame) {
     EXPECT_THROW(
         send_http_request({"GET", service->url() + "/prod/leaderboard", std::nullopt, "", 1000}),
         HttpError);
+}
+
+TEST_F(EmbeddedServiceTest, AServiceWithAMailServerHasNoOutboxToRead) {
+    for (auto smtp : {std::vector<std::string>{"--smtp-url", "smtp://127.0.0.1:9"},
+                      std::vector<std::string>{"--smtp-url=smtp://127.0.0.1:9"}}) {
+        std::vector<std::string> arguments = {"--password-cost", "min", "--mail-from", "g@x.org"};
+        arguments.insert(arguments.end(), smtp.begin(), smtp.end());
+        auto service = EmbeddedService::start(
+            {find_service_program(), work_dir() / "service", arguments, 10.0});
+        EXPECT_EQ(service->outbox_dir(), std::nullopt) << smtp.front();
+    }
 }
 
 TEST_F(EmbeddedServiceTest, AProgramThatEndsAtOnceIsReported) {
