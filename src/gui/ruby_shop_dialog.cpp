@@ -60,9 +60,13 @@ void RubyShopDialog::build_layout() {
     SetSizer(column);
 
     buy_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_buy_selected(); });
-    // Return (or a double click) on a row buys it, as the buy button would.
-    items_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED,
-                     [this](wxDataViewEvent&) { on_buy_selected(); });
+    // Return (or a double click) on a row buys that row's item, as the buy button would.
+    items_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
+        int row = items_list->ItemToRow(event.GetItem());
+        if (row != wxNOT_FOUND) {
+            buy_item(item_keys.at(static_cast<std::size_t>(row)));
+        }
+    });
     close_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_close(); });
     SetEscapeId(wxID_CLOSE);
 }

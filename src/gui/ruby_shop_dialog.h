@@ -11,7 +11,8 @@
 namespace glimmerfen {
 
 // The ruby shop: levels of the bubble booster, treasure finder and quest enhancer, as many as
-// the rubies pay for in one press. The dialog stays open after a purchase.
+// the rubies pay for in one press of the buy button or of Return on a row. The dialog stays open
+// after a purchase.
 class RubyShopDialog : public wxDialog {
   public:
     explicit RubyShopDialog(wxWindow* parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/msgdlg.h>
@@ -50,6 +51,14 @@ inline void press_key(wxWindow* window, int key) {
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = key;
     window->GetEventHandler()->ProcessEvent(event);
+}
+
+// What a screen reader announces for the control holding the keyboard in a shown window: the
+// name on the ATK object of the widget GTK itself has focused.
+inline std::string focused_accessible_name(wxWindow* window) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+    const char* name = focus ? atk_object_get_name(gtk_widget_get_accessible(focus)) : nullptr;
+    return name ? name : "";
 }
 
 struct ColumnSeen {

@@ -1,4 +1,9 @@
 #include "gui/pets_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
@@ -46,6 +51,45 @@ TEST_F(PetsDialogTest, OneLineAndOneButtonPerPetInTheOrderTheyCame) {
     EXPECT_EQ(labels(pets->pet_texts), (Texts{"Void Reaper - Level 3", "Wave Spirit - Level 1"}));
     EXPECT_EQ(labels(pets->upgrade_buttons),
               (Texts{"Upgrade Void Reaper (300 diamonds)", "Upgrade Wave Spirit (100 diamonds)"}));
+}
+
+// The labels of the controls Tab stops on in a shown dialog, as GTK moves the focus; anything
+// else it stops on shows as its GTK type.
+std::vector<std::string> tab_stops(PetsDialog* pets, int presses) {
+    std::map<GtkWidget*, std::string> labels;
+    for (wxButton* button : pets->upgrade_buttons) {
+        labels[GTK_WIDGET(button->GetHandle())] = button->GetLabel().utf8_string();
+    }
+    labels[GTK_WIDGET(pets->close_button->GetHandle())] = "Close";
+    GtkWidget* window = GTK_WIDGET(pets->GetHandle());
+    std::vector<std::string> stops;
+    for (int i = 0; i < presses; ++i) {
+        g_signal_emit_by_name(window, "move-focus", GTK_DIR_TAB_FORWARD);
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        auto known = labels.find(focus);
+        stops.push_back(known != labels.end() ? known->second
+                        : focus               ? G_OBJECT_TYPE_NAME(focus)
+                                              : "nothing");
+    }
+    return stops;
+}
+
+TEST_F(PetsDialogTest, TabStopsOnlyOnTheButtonsNeverOnTheScrolledArea) {
+    using Stops = std::vector<std::string>;
+    auto* empty = new Pets(nullptr);
+    empty->Show();
+    pump_events(50);
+    EXPECT_EQ(tab_stops(empty, 3), (Stops{"Close", "Close", "Close"}));
+    empty->Destroy();
+
+    game_state["pets"]["Wave Spirit"] = {{"level", 1}};
+    game_state["pets"]["Void Reaper"] = {{"level", 2}};
+    auto* pets = new Pets(nullptr);
+    pets->Show();
+    pump_events(50);
+    EXPECT_EQ(tab_stops(pets, 4),
+              (Stops{"Upgrade Void Reaper (200 diamonds)", "Close",
+                     "Upgrade Wave Spirit (100 diamonds)", "Upgrade Void Reaper (200 diamonds)"}));
 }
 
 TEST_F(PetsDialogTest, AnUpgradeIsSpokenConfirmedAndClosesTheDialog) {

@@ -1,4 +1,7 @@
 #include "gui/ruby_shop_dialog.h"
+
+#include <gtk/gtk.h>
+
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
@@ -36,6 +39,7 @@ TEST_F(RubyShopDialogTest, OpensWithTheDoorAndListsEveryItem) {
     shop->Show();
     pump_events(100);
     EXPECT_EQ(wxWindow::FindFocus(), shop->items_list);
+    EXPECT_EQ(test::focused_accessible_name(shop), "Items");
     EXPECT_EQ(test::label_before(shop->items_list), "Items:");
     test::expect_columns(
         shop->items_list,
@@ -69,6 +73,21 @@ TEST_F(RubyShopDialogTest, APurchaseIsConfirmedAndTheShopStaysOpen) {
     EXPECT_EQ(shop->items_list->GetSelectedRow(), 0);
     EXPECT_EQ(shop->ended_with, 0);
     EXPECT_TRUE(sound->calls.empty()) << "no purchase of this shop plays a sound";
+}
+
+TEST_F(RubyShopDialogTest, ReturnOnARowBuysThatRowsItem) {
+    auto* shop = open_shop(30);
+    shop->Show();
+    pump_events(20);
+    ASSERT_EQ(shop->items_list->GetSelectedRow(), 0);
+    auto* tree = GTK_TREE_VIEW(shop->items_list->GtkGetTreeView());
+    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+    wxTEST_DIALOG(gtk_tree_view_row_activated(tree, second, gtk_tree_view_get_column(tree, 0)),
+                  ExpectBox("Purchased 1 Treasure Finder level for 25 rubies!\nNew level: 1",
+                            "Purchase Complete!", wxICON_INFORMATION));
+    gtk_tree_path_free(second);
+    EXPECT_EQ(game_state["rubies"], 5);
+    EXPECT_EQ(shop->ended_with, 0);
 }
 
 TEST_F(RubyShopDialogTest, RefusalsShowWarningBoxes) {

@@ -44,6 +44,7 @@ TEST_F(ShopDialogTest, OpensWithTheDoorTheSpokenBalanceAndEveryUpgrade) {
     shop->Show();
     pump_events(100);
     EXPECT_EQ(wxWindow::FindFocus(), shop->upgrade_list);
+    EXPECT_EQ(test::focused_accessible_name(shop), "Upgrades");
     EXPECT_EQ(test::label_before(shop->upgrade_list), "Upgrades:");
     test::expect_columns(shop->upgrade_list,
                          {{"Upgrade", 150}, {"Cost", 100}, {"Boost", 100}, {"Owned", 80}});
@@ -61,7 +62,7 @@ TEST_F(ShopDialogTest, OpensWithTheDoorTheSpokenBalanceAndEveryUpgrade) {
 
 TEST_F(ShopDialogTest, ReturnBuysTheMostAndKeepsTheRowSelected) {
     auto* shop = open_shop(50);
-    test::press_key(shop->buy_one_button, WXK_RETURN);  // whichever control has the focus
+    test::press_key(shop->upgrade_list, WXK_RETURN);
     EXPECT_EQ(speech->texts(),
               std::vector<std::string>{"Purchased 1 Auto Popper upgrades for 50 bubbles!"});
     EXPECT_EQ(sound->calls, std::vector<std::string>{"cash"});
@@ -70,6 +71,40 @@ TEST_F(ShopDialogTest, ReturnBuysTheMostAndKeepsTheRowSelected) {
     EXPECT_EQ(shop->title_text->GetLabel(), "Bubble Shop (Bubbles: 0)");
     EXPECT_EQ(shop->upgrade_list->GetSelectedRow(), 0);
     EXPECT_EQ(shop->ended_with, 0) << "the shop stays open";
+}
+
+TEST_F(ShopDialogTest, ReturnOnAFocusedButtonPressesThatButton) {
+    struct Case {
+        const char* button;
+        wxButton* Shop::*member;
+        std::vector<std::string> spoken;
+        std::int64_t balance;
+        int ended_with;
+    };
+    const Case cases[] = {
+        {"Close", &Shop::close_button, {}, 200, wxID_CLOSE},
+        {"Buy One", &Shop::buy_one_button, {"Purchased Auto Popper for 50 bubbles!"}, 150, 0},
+        {"Buy Max",
+         &Shop::buy_max_button,
+         {"Purchased 3 Auto Popper upgrades for 172 bubbles!"},
+         28,
+         0},
+    };
+    for (const auto& each : cases) {
+        game_state = Json::object();
+        initialize_game_state();
+        auto* shop = open_shop(200);
+        shop->Show();
+        wxButton* button = shop->*each.member;
+        button->SetFocus();
+        pump_events(20);
+        test::press_key(button, WXK_RETURN);
+        EXPECT_EQ(speech->texts(), each.spoken) << each.button;
+        EXPECT_EQ(get_bubble_balance(), each.balance) << each.button;
+        EXPECT_EQ(shop->ended_with, each.ended_with) << each.button;
+        shop->Destroy();
+        pump_events(0);
+    }
 }
 
 TEST_F(ShopDialogTest, PurchasesReadTheBalanceAtTheClick) {
