@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "online/cloud_format.h"
 #include "online/cognito_auth.h"
@@ -74,7 +75,27 @@ bool reply_succeeded(const Json& reply) {
     return read_bool(reply, "success", false);
 }
 
+bool ends_a_sentence(const std::string& text) {
+    return !text.empty() && std::string_view(".!?").find(text.back()) != std::string_view::npos;
+}
+
 }  // namespace
+
+AccountRestrictedError::AccountRestrictedError(std::string service_message)
+    : CloudSaveError("Account error: " + (service_message.empty()
+                                              ? std::string("Account restricted")
+                                              : service_message)),
+      service_message_(std::move(service_message)) {}
+
+std::string restricted_account_notice(const std::string& service_message) {
+    std::string message = service_message;
+    message.erase(message.find_last_not_of(" \t\r\n") + 1);
+    if (message.empty()) {
+        return RESTRICTED_ACCOUNT_TEXT;
+    }
+    // The operator's message is spoken as written; the player still learns that nothing is kept.
+    return message + (ends_a_sentence(message) ? " " : ". ") + RESTRICTED_NOT_SAVING_TEXT;
+}
 
 CloudSave::CloudSave(std::string game_service_url, CognitoAuth& auth,
                      LeaderboardManager& leaderboard)
@@ -177,8 +198,11 @@ Json CloudSave::load_cloud_game_state(const std::string& user_id) {
                           << " bubbles" << std::endl;
                 return local;
             } catch (const std::exception&) {
-                std::cout << "❌ Local save also failed, starting fresh" << std::endl;
-                return Json::object();
+                // A file that cannot be read never uploads; left in the way, it would keep the
+                // player from the cloud save at every start.
+                std::cout << "❌ Local save also failed, setting it aside and checking cloud..."
+                          << std::endl;
+                set_aside_unreadable_legacy_save();
             }
         }
     } else {
@@ -198,9 +222,7 @@ Json CloudSave::load_cloud_game_state(const std::string& user_id) {
         }
         std::string error = read_text(reply, "error", "");
         if (error == "ACCOUNT_BANNED" || error == "ACCOUNT_BLOCKED") {
-            std::string message = read_text(reply, "message", "");
-            throw CloudSaveError("Account error: " +
-                                 (message.empty() ? std::string("Account restricted") : message));
+            throw AccountRestrictedError(read_text(reply, "message", ""));
         }
         std::cout << "📝 No cloud save found - starting new game" << std::endl;
         fetch_settled_ = true;
@@ -244,6 +266,7 @@ std::string CloudSave::get_user_id() const {
 bool CloudSave::load_game_state_from_cloud() {
     fetch_settled_ = false;
     bool loaded = false;
+    std::string notice = NOT_SAVING_TEXT;
     try {
         std::string user_id = get_user_id();
         Json state = load_cloud_game_state(user_id);
@@ -263,9 +286,12 @@ bool CloudSave::load_game_state_from_cloud() {
         debug_log(std::string("Error loading from cloud: ") + failure.what());
         forget_refused_session(failure);
         initialize_game_state();
+        if (auto* restricted = dynamic_cast<const AccountRestrictedError*>(&failure)) {
+            notice = restricted_account_notice(restricted->service_message());
+        }
     }
     if (!fetch_settled_) {
-        refuse_saving();
+        refuse_saving(notice);
     }
     return loaded;
 }
@@ -280,11 +306,11 @@ void CloudSave::forget_refused_session(const std::exception& failure) {
     }
 }
 
-void CloudSave::refuse_saving() {
+void CloudSave::refuse_saving(const std::string& notice) {
     debug_log("Saving is off for this session: the saved game could not be fetched");
     if (!told_not_saving_) {
         told_not_saving_ = true;
-        speak_as_character(NOT_SAVING_TEXT, "narrator");
+        speak_as_character(notice, "narrator");
     }
 }
 

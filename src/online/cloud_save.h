@@ -22,11 +22,30 @@ class CloudSaveError : public std::runtime_error {
     long status_;
 };
 
+// The service refuses this account (banned or blocked); it may say why.
+class AccountRestrictedError : public CloudSaveError {
+  public:
+    explicit AccountRestrictedError(std::string service_message);
+    // The service's own words for the player; empty when it gave none.
+    const std::string& service_message() const { return service_message_; }
+
+  private:
+    std::string service_message_;
+};
+
 // What the narrator says once when the saved game could not be fetched: from then on nothing is
 // stored, so the defaults the game runs on never overwrite the player's saved game.
 inline constexpr const char* NOT_SAVING_TEXT =
     "Your saved game could not be loaded, so this session is not being saved. Restart the game "
     "to try again.";
+
+// The notice for a restricted account, where restarting changes nothing: the service's own
+// message followed by the second sentence, or the first text when the service gave no message.
+inline constexpr const char* RESTRICTED_ACCOUNT_TEXT =
+    "Your account is restricted, so your saved game cannot be loaded and this session is not "
+    "being saved.";
+inline constexpr const char* RESTRICTED_NOT_SAVING_TEXT = "This session is not being saved.";
+std::string restricted_account_notice(const std::string& service_message);
 
 // The player's game in the game service: stored whole at every auto_save, fetched after login.
 class CloudSave {
@@ -50,7 +69,7 @@ class CloudSave {
     bool saving_allowed() const { return fetch_settled_; }
 
   private:
-    void refuse_saving();
+    void refuse_saving(const std::string& notice);
     void forget_refused_session(const std::exception& failure);
 
     std::string game_service_url_;

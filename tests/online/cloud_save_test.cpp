@@ -163,6 +163,10 @@ TEST_F(CloudSaveTest, ARestrictedAccountEndsTheLoadWithAnAccountError) {
     EXPECT_NE(read_file(work_dir() / "debug.log")
                   .find("Error loading from cloud: Account error: Cheating detected"),
               std::string::npos);
+    EXPECT_EQ(speech->lines,
+              (std::vector<test::SpokenLine>{
+                  {"Cheating detected. This session is not being saved.", "narrator"}}))
+        << "the player hears the service's message";
 }
 
 TEST_F(CloudSaveTest, ABlockWithoutAMessageSaysAccountRestricted) {
@@ -171,6 +175,24 @@ TEST_F(CloudSaveTest, ABlockWithoutAMessageSaysAccountRestricted) {
     stub.reply("GET", "/save", 200, R"({"success": false, "error": "ACCOUNT_BLOCKED"})");
     EXPECT_EQ(failure_of([&] { cloud().load_cloud_game_state("ann@example.com"); }),
               "Account error: Account restricted");
+    EXPECT_FALSE(load_game_state_from_cloud());
+    EXPECT_EQ(speech->lines,
+              (std::vector<test::SpokenLine>{{RESTRICTED_ACCOUNT_TEXT, "narrator"}}));
+}
+
+TEST(RestrictedAccountNotice, TheServiceMessageIsSpokenAsASentence) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", RESTRICTED_ACCOUNT_TEXT},
+        {" \n", RESTRICTED_ACCOUNT_TEXT},
+        {"Cheating detected", "Cheating detected. This session is not being saved."},
+        {"Cheating detected \n", "Cheating detected. This session is not being saved."},
+        {"Your account is under review; write to support@example.org.",
+         "Your account is under review; write to support@example.org. This session is not "
+         "being saved."},
+    };
+    for (const auto& [message, notice] : cases) {
+        EXPECT_EQ(restricted_account_notice(message), notice) << message;
+    }
 }
 
 // The player's saved game must never be replaced by the defaults the game falls back on.
@@ -179,7 +201,7 @@ TEST_F(CloudSaveTest, AfterAFailedFetchNothingIsStoredAndThePlayerIsToldOnce) {
     cloud().make_request("/save", "POST", {{"userId", user()}, {"gameState", {{"diamonds", 500}}}});
     ASSERT_EQ(service->run_command({"restrict", "--email", user(), "--status", "blocked"}), 0);
     EXPECT_FALSE(load_game_state_from_cloud());
-    EXPECT_EQ(speech->texts(), std::vector<std::string>{NOT_SAVING_TEXT});
+    EXPECT_EQ(speech->texts(), std::vector<std::string>{RESTRICTED_ACCOUNT_TEXT});
     ASSERT_EQ(service->run_command({"unrestrict", "--email", user()}), 0);
 
     set_bubble_balance(3);
@@ -187,7 +209,8 @@ TEST_F(CloudSaveTest, AfterAFailedFetchNothingIsStoredAndThePlayerIsToldOnce) {
     auto_save();
     EXPECT_FALSE(save_game_state_to_cloud());
     EXPECT_EQ(stored_record()["diamonds"], 500) << "the stored game is untouched";
-    EXPECT_EQ(speech->texts(), std::vector<std::string>{NOT_SAVING_TEXT}) << "said only once";
+    EXPECT_EQ(speech->texts(), std::vector<std::string>{RESTRICTED_ACCOUNT_TEXT})
+        << "said only once";
 
     ASSERT_TRUE(load_game_state_from_cloud()) << "the next fetch tries again";
     EXPECT_EQ(game_state["diamonds"], 500);
@@ -285,13 +308,40 @@ TEST_F(CloudSaveTest, ARefusedUploadPlaysOnTheLegacySaveAsItIs) {
     EXPECT_NE(printed.find(R"(❌ MIGRATION FAILED: {"success":false})"), std::string::npos);
     EXPECT_NE(printed.find("📊 Loaded local fallback: 777 bubbles"), std::string::npos);
     EXPECT_TRUE(stub.received("GET", "/save").empty());
+}
 
-    write_file(legacy_save_path(), "{broken");
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(cloud().load_cloud_game_state("ann@example.com").empty());
-    printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("❌ MIGRATION ERROR: "), std::string::npos);
-    EXPECT_NE(printed.find("❌ Local save also failed, starting fresh"), std::string::npos);
+// Whether start-up's legacy load meets the damaged file first or the file turns up later, it is
+// set aside and the player's cloud save is fetched and kept saving.
+TEST_F(CloudSaveTest, AnUnreadableLegacySaveNeverKeepsThePlayerFromTheCloudSave) {
+    log_in_new_player();
+    cloud().make_request("/save", "POST", {{"userId", user()}, {"gameState", {{"diamonds", 500}}}});
+    for (bool read_at_start : {true, false}) {
+        SCOPED_TRACE(read_at_start ? "read at start" : "found by the cloud load");
+        write_file(legacy_save_path(), "{broken");
+        game_state = Json::object();
+        testing::internal::CaptureStdout();
+        if (read_at_start) {
+            EXPECT_EQ(load_game_state(), false);
+        }
+        EXPECT_TRUE(load_game_state_from_cloud());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("❌ MIGRATION ERROR: ") != std::string::npos, !read_at_start);
+        EXPECT_FALSE(std::filesystem::exists(legacy_save_path()));
+        EXPECT_EQ(game_state["diamonds"], 500);
+        game_state["diamonds"] = 501;
+        EXPECT_TRUE(save_game_state_to_cloud());
+        EXPECT_EQ(stored_record()["diamonds"], 501);
+        cloud().make_request("/save", "POST",
+                             {{"userId", user()}, {"gameState", {{"diamonds", 500}}}});
+    }
+    auto aside = legacy_save_path();
+    aside += ".unreadable";
+    EXPECT_EQ(read_file(aside), "{broken");
+    aside += ".1";
+    EXPECT_EQ(read_file(aside), "{broken");
+    EXPECT_TRUE(speech->lines.empty());
+    EXPECT_NE(read_file(work_dir() / "debug.log").find("Moved the unreadable legacy save to "),
+              std::string::npos);
 }
 
 TEST_F(CloudSaveTest, PlayingOnALegacySaveStoresNothingUntilTheCloudHasIt) {
