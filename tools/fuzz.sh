@@ -42,7 +42,8 @@ run_target() {
     mkdir -p "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
     # Nice, so that builds on the same machine keep their cores.
     nice -n 10 "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/crashes/$name/" \
+        -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/tests/fuzz/json.dict" \
+        -artifact_prefix="$build/crashes/$name/" \
         "$build/corpus/$name" "$root/tests/fuzz/corpus/$name" >"$build/logs/$name.log" 2>&1
 }
 

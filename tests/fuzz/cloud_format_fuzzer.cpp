@@ -78,8 +78,8 @@ void merge_into_game(const Json& state) {
 
 }  // namespace glimmerfen
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    glimmerfen::fuzz::enter_scratch_folder("cloud_format");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    glimmerfen::fuzz::enter_scratch_folder("cloud_format", argc, argv);
     return 0;
 }
 

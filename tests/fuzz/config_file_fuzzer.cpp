@@ -20,8 +20,8 @@ void read_speech_settings(const std::filesystem::path& config_file, const std::s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    glimmerfen::fuzz::enter_scratch_folder("config_file");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    glimmerfen::fuzz::enter_scratch_folder("config_file", argc, argv);
     ::unsetenv("SPEECH_SERVICE_URL");
     return 0;
 }

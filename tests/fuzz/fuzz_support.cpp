@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 namespace glimmerfen::fuzz {
 
@@ -20,9 +22,51 @@ void remove_scratch_folder() {
     std::filesystem::remove_all(scratch_folder(), ignored);
 }
 
+constexpr std::string_view PATH_FLAGS[] = {
+    "-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file="};
+
+std::string absolute_from(const std::filesystem::path& start, std::string_view path) {
+    return (start / std::filesystem::path(path)).string();
+}
+
+std::string with_absolute_path(const std::filesystem::path& start, std::string_view argument) {
+    if (!argument.starts_with('-')) {
+        return absolute_from(start, argument);
+    }
+    for (auto flag : PATH_FLAGS) {
+        if (argument.starts_with(flag)) {
+            return std::string(flag) + absolute_from(start, argument.substr(flag.size()));
+        }
+    }
+    return std::string(argument);
+}
+
+// libFuzzer reads its arguments after the target's initialisation, which moves into the scratch
+// folder: paths given relative to the start folder must survive the move.
+void keep_paths_from(const std::filesystem::path& start, int* argc, char*** argv) {
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    bool artifact_prefix_given = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string_view argument = (*argv)[i];
+        artifact_prefix_given = artifact_prefix_given || argument.starts_with("-artifact_prefix=");
+        arguments.push_back(i == 0 ? std::string(argument) : with_absolute_path(start, argument));
+    }
+    if (!artifact_prefix_given) {
+        arguments.push_back("-artifact_prefix=" + (start / "").string());
+    }
+    for (auto& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size());
+    *argv = pointers.data();
+}
+
 }  // namespace
 
-std::filesystem::path enter_scratch_folder(const std::string& target) {
+void enter_scratch_folder(const std::string& target, int* argc, char*** argv) {
+    keep_paths_from(std::filesystem::current_path(), argc, argv);
     auto folder = std::filesystem::temp_directory_path() /
                   ("glimmerfen-fuzz-" + target + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -33,7 +77,6 @@ std::filesystem::path enter_scratch_folder(const std::string& target) {
     std::cout.rdbuf(nullptr);
     scratch_folder() = folder;
     std::atexit(remove_scratch_folder);
-    return folder;
 }
 
 std::string as_text(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,11 @@ namespace glimmerfen::fuzz {
 
 // Gives this process a folder of its own under the temp folder and makes it both the working
 // directory (where the game writes its trace files) and GLIMMERFEN_HOME (where it looks for the
-// legacy save and the session file), so that concurrent jobs never share a file. Also silences
-// std::cout, which the readers print to on every refusal. Returns the folder.
-std::filesystem::path enter_scratch_folder(const std::string& target);
+// legacy save and the session file), so that concurrent jobs never share a file. Paths on the
+// command line (inputs, corpus folders, -dict, -artifact_prefix) are first made absolute, and
+// crashes land in the folder the target was started from unless -artifact_prefix says otherwise.
+// Also silences std::cout, which the readers print to on every refusal.
+void enter_scratch_folder(const std::string& target, int* argc, char*** argv);
 
 std::string as_text(const std::uint8_t* data, std::size_t size);
 

@@ -3,8 +3,8 @@
 #include "fuzz_support.h"
 #include "rules/game_state.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    glimmerfen::fuzz::enter_scratch_folder("legacy_save");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    glimmerfen::fuzz::enter_scratch_folder("legacy_save", argc, argv);
     return 0;
 }
 

@@ -79,8 +79,8 @@ void read_as_every_route(const json& body) {
 
 }  // namespace glimmerfen::service
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    glimmerfen::fuzz::enter_scratch_folder("service_body");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    glimmerfen::fuzz::enter_scratch_folder("service_body", argc, argv);
     return 0;
 }
 

@@ -2,8 +2,8 @@
 #include "fuzz_support.h"
 #include "online/cognito_auth.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    glimmerfen::fuzz::enter_scratch_folder("session_file");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    glimmerfen::fuzz::enter_scratch_folder("session_file", argc, argv);
     return 0;
 }
 
