@@ -47,11 +47,10 @@ std::optional<std::vector<std::int64_t>> restriction_watch::restricted_if_change
         return std::nullopt;
     }
     // The time is taken before the scan: a change made during it moves the marker again. A scan
-    // that fails leaves the marker unseen, to be tried again.
-    auto restricted = restricted_accounts(data_dir_);
+    // that fails counts as done too, so that a damaged database is not read again every second.
     seen_ = modified;
     first_ = false;
-    return restricted;
+    return restricted_accounts(data_dir_);
 }
 
 void note_restriction_change(const std::string& data_dir) {

@@ -46,7 +46,8 @@ const char* reason_text(stop_reason reason) {
     return "because the server ended";
 }
 
-// A look that fails (the database busy for long) is tried again a second later.
+// A failed look is reported and the service goes on: it happens only with a database served
+// despite damage, or one locked for longer than the busy timeout.
 void follow_restrictions(restriction_watch& watch, leaderboard_service& leaderboard) {
     try {
         if (auto restricted = watch.restricted_if_changed()) {
@@ -77,6 +78,8 @@ int run_service(const run_options& options) {
     account_service accounts(store, *mail, settings);
     leaderboard_service leaderboard(store);
     leaderboard.load();
+    // Restricted players are out of the ranking before the first request. A scan of the accounts
+    // for them is much faster than joining every score to its account while loading.
     restriction_watch restrictions(options.data_dir);
     follow_restrictions(restrictions, leaderboard);
     service_context context{store, accounts, leaderboard, system_unix_time};

@@ -99,10 +99,7 @@ struct sqlite_storage::statements {
                                 "timestamp) VALUES (?1, ?2, ?3, ?4) "
                                 "ON CONFLICT(account_id) DO UPDATE SET bubbles = excluded.bubbles, "
                                 "username = excluded.username, timestamp = excluded.timestamp"),
-          // Restricted players are not ranked.
-          all_scores(db,
-                     "SELECT l.bubbles, l.account_id FROM leaderboard l JOIN accounts a "
-                     "ON a.id = l.account_id WHERE a.restriction IS NULL"),
+          all_scores(db, "SELECT bubbles, account_id FROM leaderboard"),
           account_count(db, "SELECT count(*) FROM accounts"),
           insert_seeded_account(db,
                                 "INSERT INTO accounts (email, username, password_hash, verified, "

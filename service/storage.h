@@ -103,7 +103,6 @@ class storage {
 
     virtual std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) = 0;
     virtual void put_leaderboard_entry(const leaderboard_entry& entry) = 0;
-    // Every score of an account that is not restricted.
     virtual void for_each_score(
         const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) = 0;
     virtual std::int64_t account_count() = 0;
