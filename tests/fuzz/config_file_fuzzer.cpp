@@ -6,12 +6,23 @@
 
 namespace {
 
+// A credential of asterisks cannot be told from its blot; any other must be gone entirely.
+void check_blotted(const std::string& blotted,
+                   const glimmerfen::audio::SpeechServiceSettings& settings) {
+    for (const auto& credential : {settings.secret_access_key, settings.access_key_id}) {
+        if (credential.find('*') == std::string::npos &&
+            blotted.find(credential) != std::string::npos) {
+            glimmerfen::fuzz::fail("a credential survives blotting: " + blotted);
+        }
+    }
+}
+
 void read_speech_settings(const std::filesystem::path& config_file, const std::string& text) {
     using namespace glimmerfen::audio;
     try {
         auto settings = read_speech_service_settings(config_file);
         if (settings) {
-            without_credentials(text, *settings);
+            check_blotted(without_credentials(text, *settings), *settings);
         }
     } catch (const std::runtime_error&) {
         // A refused file is the reader's answer: the game speaks with espeak-ng instead.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -89,6 +90,11 @@ void lay_data_file(const std::filesystem::path& name, const std::string& content
         std::filesystem::remove_all(entry.path());
     }
     std::ofstream(folder / name, std::ios::binary) << content;
+}
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
 }
 
 }  // namespace glimmerfen::fuzz

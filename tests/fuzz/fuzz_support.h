@@ -22,4 +22,7 @@ std::string as_text(const std::uint8_t* data, std::size_t size);
 // would otherwise grow for the whole run.
 void lay_data_file(const std::filesystem::path& name, const std::string& content);
 
+// Reports a broken promise of a reader as a crash, which libFuzzer keeps with its input.
+[[noreturn]] void fail(const std::string& what);
+
 }  // namespace glimmerfen::fuzz

@@ -11,11 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace glimmerfen;
     fuzz::lay_data_file("bubble_session.json", fuzz::as_text(data, size));
     CognitoAuth auth("http://127.0.0.1:9");
-    if (auth.load_session()) {
-        // A restored session is sent with every call and written back on the next login.
-        auth.bearer_token();
-        auth.get_user_email();
-        auth.save_session();
+    if (!auth.load_session()) {
+        return 0;
+    }
+    // A restored session is written back on the next login and must read back the same.
+    auth.save_session();
+    CognitoAuth again("http://127.0.0.1:9");
+    if (!again.load_session() || again.get_user_email() != auth.get_user_email() ||
+        again.bearer_token() != auth.bearer_token()) {
+        fuzz::fail("the session file does not read back as it was written");
     }
     return 0;
 }
