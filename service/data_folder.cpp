@@ -54,8 +54,23 @@ void keep_private(const std::string& path) {
     }
 }
 
+// A folder with folders of its own besides outbox/ is not the service's alone (the operator may
+// have pointed --data-dir at /var/lib or a home folder): its mode is left as it is.
+bool folder_is_ours_alone(const std::string& data_dir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir, error)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error) &&
+            entry.path().filename() != "outbox") {
+            return false;
+        }
+    }
+    return !error;
+}
+
 void keep_folder_private(const std::string& data_dir) {
-    keep_private(data_dir);
+    if (folder_is_ours_alone(data_dir)) {
+        keep_private(data_dir);
+    }
     for (const auto* suffix : DATABASE_FILES) {
         keep_private(database_path(data_dir) + suffix);
     }

@@ -337,6 +337,14 @@ TEST(LifecycleTest, KeepsItsDataFromOtherUsersOfTheMachine) {
     service_process restarted(data);
     expect_private("after a restart");
 
+    // A folder shared with other programs keeps its mode; the service's own files are private.
+    auto shared = dir.path() / "shared";
+    std::filesystem::create_directories(shared / "other-program");
+    std::filesystem::permissions(shared, static_cast<std::filesystem::perms>(0755));
+    service_process beside_others(shared);
+    EXPECT_EQ(mode_of(shared), 0755);
+    EXPECT_EQ(mode_of(shared / "glimmerfen.db"), 0600);
+
     auto seeded = dir.path() / "seeded";
     ASSERT_EQ(
         run_service_command({"seed-leaderboard", "--data-dir", seeded.string(), "--players", "3"}),
