@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json record = reply.value("gameState", Json::object());
     Json state = convert_from_cloud_format(record);
     check_a_save_keeps_the_numbers(state, record);
+    fuzz::clear_scratch_folder();
     merge_into_game(state);
     Json body = {{"userId", "player@example.org"},
                  {"gameState", convert_to_cloud_format(game_state)}};

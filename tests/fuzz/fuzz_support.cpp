@@ -84,12 +84,15 @@ std::string as_text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-void lay_data_file(const std::filesystem::path& name, const std::string& content) {
-    const auto& folder = scratch_folder();
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+void clear_scratch_folder() {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_folder())) {
         std::filesystem::remove_all(entry.path());
     }
-    std::ofstream(folder / name, std::ios::binary) << content;
+}
+
+void lay_data_file(const std::filesystem::path& name, const std::string& content) {
+    clear_scratch_folder();
+    std::ofstream(scratch_folder() / name, std::ios::binary) << content;
 }
 
 void fail(const std::string& what) {

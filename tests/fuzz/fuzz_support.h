@@ -17,9 +17,11 @@ void enter_scratch_folder(const std::string& target, int* argc, char*** argv);
 
 std::string as_text(const std::uint8_t* data, std::size_t size);
 
+// Empties the scratch folder: trace files would otherwise grow for the whole run.
+void clear_scratch_folder();
+
 // Replaces the data folder's content with one file holding `content`, dropping whatever the
-// previous input left (a file moved aside, a session file removed) and the trace files, which
-// would otherwise grow for the whole run.
+// previous input left (a file moved aside, a session file removed) and the trace files.
 void lay_data_file(const std::filesystem::path& name, const std::string& content);
 
 // Reports a broken promise of a reader as a crash, which libFuzzer keeps with its input.
