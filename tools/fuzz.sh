@@ -48,6 +48,10 @@ run_target() {
 }
 
 echo "Fuzzing ${targets[*]} for ${seconds} s each, $parallel at a time"
+# Reproducers kept from earlier runs are not this run's findings.
+mkdir -p "$build/logs"
+started=$build/logs/.started
+touch "$started"
 failed=()
 running=()
 for name in "${targets[@]}"; do
@@ -67,7 +71,7 @@ wait || true
 for name in "${targets[@]}"; do
     log=$build/logs/$name.log
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-    crashes=$(find "$build/crashes/$name" -type f | wc -l)
+    crashes=$(find "$build/crashes/$name" -type f -newer "$started" | wc -l)
     if [[ $crashes -gt 0 ]] || ! grep -q '^Done ' "$log"; then
         failed+=("$name")
         echo "$name: FOUND A FAULT after ${runs} runs; see $log and $build/crashes/$name/"
