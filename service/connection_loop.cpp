@@ -1,5 +1,7 @@
 #include "connection_loop.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +85,10 @@ void close_connection(socket_t sock, std::unique_ptr<connection_transport> trans
 
 std::unique_ptr<connection_transport> open_transport(socket_t sock,
                                                      const connection_context& context) {
+    // An answer leaves in several writes (headers, then body); without this each later write
+    // waits for the client's delayed acknowledgement of the one before.
+    int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     if (!context.tls) {
         return plain_transport(sock);
     }
