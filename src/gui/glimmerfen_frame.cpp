@@ -4,6 +4,7 @@
 #include "gui/shop_dialog.h"
 #include "gui/wrapped_label.h"
 
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -28,6 +29,7 @@ namespace {
 constexpr int VISUAL_TIMER_MS = 100;
 constexpr int GAME_TIMER_MS = 1000;
 constexpr int STATUS_BORDER = 10;
+const wxSize WINDOW_SIZE(800, 600);
 constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
 constexpr const char* STOP_LABEL = "Stop Popping Bubbles (Space)";
 
@@ -71,9 +73,9 @@ void set_area_flag(const char* area, const char* flag, bool value) {
 }  // namespace
 
 GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
-    : wxFrame(nullptr, wxID_ANY, "Glimmerfen", wxDefaultPosition, wxSize(800, 600)) {
+    : wxFrame(nullptr, wxID_ANY, "Glimmerfen", wxDefaultPosition, WINDOW_SIZE) {
     // Before the login, so that the login dialog centred on this window is centred on screen.
-    Centre();
+    centre_on_screen();
     logged_in = !login_step || login_step(this);
     if (!logged_in) {
         // No close handler yet: a refused login neither saves nor greets.
@@ -84,7 +86,7 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     main_panel = new wxPanel(this);
     build_layout();
     Bind(wxEVT_CHAR_HOOK, &GlimmerfenFrame::on_key_press, this);
-    Bind(wxEVT_SHOW, &GlimmerfenFrame::on_first_show, this);
+    Bind(wxEVT_SHOW, &GlimmerfenFrame::on_show, this);
     Bind(wxEVT_ACTIVATE, &GlimmerfenFrame::on_activate, this);
     Bind(wxEVT_CHILD_FOCUS, &GlimmerfenFrame::on_child_focus, this);
     main_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -178,7 +180,15 @@ void GlimmerfenFrame::fit_status_line() {
     }
 }
 
-void GlimmerfenFrame::on_first_show(wxShowEvent& event) {
+// From the size the window is made with: while a window manager takes a new window over, the
+// size wx reports can be a placeholder of a few pixels, which would put the window's corner at
+// the centre of the screen.
+void GlimmerfenFrame::centre_on_screen() {
+    wxRect area = wxDisplay(this).GetClientArea();
+    Move(area.GetPosition() + (area.GetSize() - WINDOW_SIZE) / 2);
+}
+
+void GlimmerfenFrame::on_show(wxShowEvent& event) {
     event.Skip();
     if (event.IsShown()) {
         restore_focus(last_focused_);
@@ -188,7 +198,16 @@ void GlimmerfenFrame::on_first_show(wxShowEvent& event) {
 // A window that comes back to the front with nothing focused takes its last control again.
 void GlimmerfenFrame::on_activate(wxActivateEvent& event) {
     event.Skip();
-    if (event.GetActive() && !focused_control()) {
+    if (!event.GetActive()) {
+        return;
+    }
+    // Window managers may place a new window where they like, ignoring the position it asked
+    // for; once it is theirs and active, it moves to the centre. Later moves are the player's.
+    if (!centred_once_active_) {
+        centred_once_active_ = true;
+        centre_on_screen();
+    }
+    if (!focused_control()) {
         restore_focus(last_focused_);
     }
 }

@@ -77,10 +77,11 @@ class GlimmerfenFrame : public wxFrame {
 
     // wxGTK hands keys only to a focused control: without one, Space and the letter keys do
     // nothing. The window keeps one focused from its first show on and after every dialog.
-    void on_first_show(wxShowEvent& event);
+    void on_show(wxShowEvent& event);
     void on_activate(wxActivateEvent& event);
     void on_child_focus(wxChildFocusEvent& event);
     wxWindow* focused_control() const;
+    void centre_on_screen();
     void restore_focus(wxWindow* control);
     // Runs a modal dialog or message box, then gives the keyboard back to the control that had it.
     void show_modal(const std::function<void()>& show);
@@ -89,6 +90,7 @@ class GlimmerfenFrame : public wxFrame {
     void fit_status_line();
 
     wxWindow* last_focused_ = nullptr;
+    bool centred_once_active_ = false;
 };
 
 }  // namespace glimmerfen

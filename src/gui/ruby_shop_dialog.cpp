@@ -60,13 +60,7 @@ void RubyShopDialog::build_layout() {
     SetSizer(column);
 
     buy_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_buy_selected(); });
-    // Return (or a double click) on a row buys that row's item, as the buy button would.
-    items_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
-        int row = items_list->ItemToRow(event.GetItem());
-        if (row != wxNOT_FOUND) {
-            buy_item(item_keys.at(static_cast<std::size_t>(row)));
-        }
-    });
+    Bind(wxEVT_CHAR_HOOK, &RubyShopDialog::on_key_press, this);
     close_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_close(); });
     SetEscapeId(wxID_CLOSE);
 }
@@ -81,6 +75,19 @@ void RubyShopDialog::refresh_items_list() {
             item_keys.emplace_back(item.key);
         }
     });
+}
+
+// Return buys the selected item, as the buy button would, unless a button has the focus: then it
+// presses that button.
+void RubyShopDialog::on_key_press(wxKeyEvent& event) {
+    int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        if (!press_focused_button(this)) {
+            on_buy_selected();
+        }
+        return;
+    }
+    event.Skip();
 }
 
 void RubyShopDialog::on_buy_selected() {

@@ -11,13 +11,14 @@
 namespace glimmerfen {
 
 // The ruby shop: levels of the bubble booster, treasure finder and quest enhancer, as many as
-// the rubies pay for in one press of the buy button or of Return on a row. The dialog stays open
-// after a purchase.
+// the rubies pay for in one press of the buy button or of Return. The dialog stays open after a
+// purchase.
 class RubyShopDialog : public wxDialog {
   public:
     explicit RubyShopDialog(wxWindow* parent);
 
     void refresh_items_list();
+    void on_key_press(wxKeyEvent& event);
     void on_buy_selected();
     void buy_item(const std::string& item_key);
     void on_close();

@@ -230,7 +230,17 @@ TEST_F(FrameTest, TheWindowOpensCentredOnTheScreenAndEachDialogOnTheWindow) {
     wxPoint off = centre_of(frame) - (screen.GetPosition() + screen.GetSize() / 2);
     EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << off.x << "," << off.y;
 
+    // A window manager that places the window in a corner of its choosing: the window moves to
+    // the centre once it is first active, and stays where the player moves it afterwards.
+    frame->Move(0, 0);
+    wxActivateEvent activated(wxEVT_ACTIVATE, true);
+    frame->GetEventHandler()->ProcessEvent(activated);
+    off = centre_of(frame) - (screen.GetPosition() + screen.GetSize() / 2);
+    EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << off.x << "," << off.y;
     frame->Move(120, 70);
+    frame->GetEventHandler()->ProcessEvent(activated);
+    EXPECT_EQ(frame->GetPosition(), wxPoint(120, 70));
+
     const std::vector<std::function<wxDialog*(wxWindow*)>> dialogs = {
         [](wxWindow* parent) { return new ShopDialog(parent); },
         [](wxWindow* parent) { return new PetsDialog(parent); },

@@ -1,7 +1,4 @@
 #include "gui/ruby_shop_dialog.h"
-
-#include <gtk/gtk.h>
-
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
@@ -75,19 +72,22 @@ TEST_F(RubyShopDialogTest, APurchaseIsConfirmedAndTheShopStaysOpen) {
     EXPECT_TRUE(sound->calls.empty()) << "no purchase of this shop plays a sound";
 }
 
-TEST_F(RubyShopDialogTest, ReturnOnARowBuysThatRowsItem) {
+TEST_F(RubyShopDialogTest, ReturnBuysTheSelectedItemUnlessAButtonHasTheFocus) {
     auto* shop = open_shop(30);
     shop->Show();
+    shop->items_list->SelectRow(1);
     pump_events(20);
-    ASSERT_EQ(shop->items_list->GetSelectedRow(), 0);
-    auto* tree = GTK_TREE_VIEW(shop->items_list->GtkGetTreeView());
-    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
-    wxTEST_DIALOG(gtk_tree_view_row_activated(tree, second, gtk_tree_view_get_column(tree, 0)),
+    ASSERT_EQ(wxWindow::FindFocus(), shop->items_list);
+    wxTEST_DIALOG(test::press_key(shop->items_list, WXK_RETURN),
                   ExpectBox("Purchased 1 Treasure Finder level for 25 rubies!\nNew level: 1",
                             "Purchase Complete!", wxICON_INFORMATION));
-    gtk_tree_path_free(second);
     EXPECT_EQ(game_state["rubies"], 5);
-    EXPECT_EQ(shop->ended_with, 0);
+
+    shop->close_button->SetFocus();
+    pump_events(20);
+    test::press_key(shop->close_button, WXK_RETURN);
+    EXPECT_EQ(shop->ended_with, wxID_CLOSE);
+    EXPECT_EQ(game_state["rubies"], 5);
 }
 
 TEST_F(RubyShopDialogTest, RefusalsShowWarningBoxes) {
