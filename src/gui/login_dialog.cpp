@@ -73,7 +73,8 @@ void LoginDialog::build_form(wxSizer* column, const std::string& known_email) {
     login_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_login(); });
     password_field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { on_login(); });
     register_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_register(); });
-    email_field->SetFocus();
+    // With the new account's address filled in, the password is what the player types next.
+    (known_email.empty() ? email_field : password_field)->SetFocus();
 }
 
 void LoginDialog::on_continue() {

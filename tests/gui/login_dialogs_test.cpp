@@ -385,6 +385,18 @@ TEST_F(LoginDialogTest, EachLoginWindowOpensCentredOnTheScreenAndFitsIt) {
         EXPECT_GE(placed.GetWidth(), needed.GetWidth()) << dialog->GetTitle() << " shows it all";
         EXPECT_GE(placed.GetHeight(), needed.GetHeight()) << dialog->GetTitle() << " shows it all";
     }
+
+    // A window manager places a new window while it still has a token size; once the window has
+    // its real size it is centred again.
+    login.Show();
+    wxPoint centred = login.GetPosition();
+    login.Move(0, 0);
+    wxSizeEvent token(wxSize(4, 26)), settled(login.GetSize());
+    login.GetEventHandler()->ProcessEvent(token);
+    EXPECT_EQ(login.GetPosition(), wxPoint(0, 0)) << "not centred by its token size";
+    login.GetEventHandler()->ProcessEvent(settled);
+    EXPECT_EQ(login.GetPosition(), centred);
+    login.Hide();
 }
 
 // The whole way in, against the real service.
