@@ -383,13 +383,29 @@ bool closed_by_service(int fd, std::chrono::steady_clock::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd watched{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+        if (poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) {
             return false;
         }
         if (recv(fd, scratch, sizeof scratch, 0) <= 0) {
             return true;
         }
     }
+}
+
+// Sends a request on a raw connection and reads its whole answer, which leaves it open.
+bool answered_on(int fd) {
+    send_text(fd, "GET /prod/nothing-here HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string answer;
+    char scratch[512];
+    pollfd watched{fd, POLLIN, 0};
+    while (answer.find("\"}") == std::string::npos && poll(&watched, 1, 5000) > 0) {
+        auto got = recv(fd, scratch, sizeof scratch, 0);
+        if (got <= 0) {
+            return false;
+        }
+        answer.append(scratch, static_cast<std::size_t>(got));
+    }
+    return answer.rfind("HTTP/1.1 404", 0) == 0 && answer.find("Keep-Alive") != std::string::npos;
 }
 
 // A player's call, answered within a second while others hold the service's connections.
@@ -444,13 +460,15 @@ TEST(LifecycleTest, OneAddressGetsOnlyItsShareOfConnections) {
     std::vector<int> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(connect_from("127.0.0.9", service.port()));
+        ASSERT_TRUE(answered_on(held.back())) << "connection " << i + 1 << " is served";
     }
     int over = connect_from("127.0.0.9", service.port());
     ASSERT_GE(over, 0);
     auto soon = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     EXPECT_TRUE(closed_by_service(over, soon)) << "the fifth connection is closed at once";
+    auto shortly = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     for (int fd : held) {
-        EXPECT_FALSE(closed_by_service(fd, std::chrono::steady_clock::now()));
+        EXPECT_FALSE(closed_by_service(fd, shortly)) << "the first four stay open";
     }
     expect_prompt_answer(service, "from another address");
     close(over);
