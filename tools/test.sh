@@ -9,7 +9,9 @@ if [[ -f "$root/tests/fixtures/node/package.json" ]]; then
 fi
 "$root/tools/build.sh"
 export SDL_AUDIODRIVER=dummy
-(cd "$root/build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2)
+# -noreset: without it the display resets whenever its last window closes, and a test binary that
+# connects at that moment cannot start.
+(cd "$root/build" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j 2)
 
 "$root/tools/build.sh" "$root/build-sanitize" -DGLIMMERFEN_SANITIZE=ON -DGLIMMERFEN_BUILD_GUI=OFF \
     -DGLIMMERFEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
