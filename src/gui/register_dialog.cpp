@@ -44,6 +44,8 @@ RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth, const LocalO
     column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     SetSizer(column);
 
+    // Return in any of the fields registers, as a player finishing the form expects.
+    register_button->SetDefault();
     register_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_register(); });
     cancel_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxID_CANCEL); });
     Bind(wxEVT_CHAR_HOOK, &RegisterDialog::on_char_hook, this);
