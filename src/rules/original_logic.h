@@ -13,15 +13,15 @@ namespace glimmerfen::original_logic {
 
 // Only the first eight attacking elements: water, poison and cosmic attackers get 1.0 here.
 inline constexpr ElementMatchup ELEMENT_ADVANTAGES[] = {
-    {"fire", "ice", 2.0},        {"fire", "earth", 1.5},       {"fire", "water", 0.5},
-    {"ice", "fire", 0.5},        {"ice", "lightning", 1.5},    {"ice", "earth", 2.0},
-    {"lightning", "ice", 0.5},   {"lightning", "wind", 1.5},   {"lightning", "water", 2.0},
-    {"earth", "lightning", 1.5}, {"earth", "wind", 0.5},       {"earth", "fire", 2.0},
-    {"wind", "earth", 2.0},      {"wind", "fire", 0.5},        {"wind", "lightning", 0.5},
-    {"shadow", "fire", 1.2},     {"shadow", "ice", 1.2},       {"shadow", "lightning", 1.2},
-    {"shadow", "earth", 1.2},    {"shadow", "wind", 1.2},      {"shadow", "light", 2.0},
-    {"light", "shadow", 2.0},    {"light", "fire", 1.1},       {"light", "ice", 1.1},
-    {"light", "lightning", 1.1}, {"light", "earth", 1.1},      {"light", "wind", 1.1},
+    {"fire", "ice", 2.0},        {"fire", "earth", 1.5},     {"fire", "water", 0.5},
+    {"ice", "fire", 0.5},        {"ice", "lightning", 1.5},  {"ice", "earth", 2.0},
+    {"lightning", "ice", 0.5},   {"lightning", "wind", 1.5}, {"lightning", "water", 2.0},
+    {"earth", "lightning", 1.5}, {"earth", "wind", 0.5},     {"earth", "fire", 2.0},
+    {"wind", "earth", 2.0},      {"wind", "fire", 0.5},      {"wind", "lightning", 0.5},
+    {"shadow", "fire", 1.2},     {"shadow", "ice", 1.2},     {"shadow", "lightning", 1.2},
+    {"shadow", "earth", 1.2},    {"shadow", "wind", 1.2},    {"shadow", "light", 2.0},
+    {"light", "shadow", 2.0},    {"light", "fire", 1.1},     {"light", "ice", 1.1},
+    {"light", "lightning", 1.1}, {"light", "earth", 1.1},    {"light", "wind", 1.1},
 };
 
 // base_damage x 1.2^(level - 1), truncated; 10 for a key outside the catalogue.

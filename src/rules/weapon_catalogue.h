@@ -14,11 +14,11 @@ struct WeaponInfo {
 
 // In the order the shops and the weapons list show them.
 inline constexpr WeaponInfo WEAPONS[] = {
-    {"bubble_gun", "water", 10, 50},      {"slime_cannon", "poison", 12, 100},
-    {"flame_thrower", "fire", 14, 150},   {"ice_blaster", "ice", 16, 200},
+    {"bubble_gun", "water", 10, 50},         {"slime_cannon", "poison", 12, 100},
+    {"flame_thrower", "fire", 14, 150},      {"ice_blaster", "ice", 16, 200},
     {"lightning_rod", "lightning", 18, 250}, {"shadow_blade", "shadow", 20, 300},
-    {"wind_bow", "wind", 22, 350},        {"light_staff", "light", 24, 400},
-    {"rock_launcher", "earth", 26, 450},  {"cosmic_ray", "cosmic", 28, 500},
+    {"wind_bow", "wind", 22, 350},           {"light_staff", "light", 24, 400},
+    {"rock_launcher", "earth", 26, 450},     {"cosmic_ray", "cosmic", 28, 500},
 };
 
 // nullptr for a key the catalogue does not hold.
