@@ -2,6 +2,7 @@
 #include "gui/pets_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/shop_dialog.h"
+#include "gui/weapons_dialog.h"
 #include "gui/wrapped_label.h"
 
 #include <wx/display.h>
@@ -329,6 +330,7 @@ void GlimmerfenFrame::on_pets() {
     update_display();
 }
 void GlimmerfenFrame::on_weapons() {
+    show_modal([this] { WeaponsDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_dungeon() {

@@ -59,6 +59,10 @@ constexpr FieldEntry FIELDS[] = {
     {"pet_boost_bonus", "petBoostBonus", Form::unchanged},
     {"weapons_disabled", "weaponsDisabled", Form::unchanged},
     {"class_changes", "classChanges", Form::unchanged},
+    // Beyond the original record: bought and earned progress that would otherwise start from zero
+    // at every start.
+    {"treasure_chance", "treasureChance", Form::unchanged},
+    {"combat_xp", "combatXp", Form::unchanged},
 };
 
 Json to_cloud_value(const FieldEntry& entry, const Json& value) {

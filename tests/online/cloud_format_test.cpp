@@ -125,5 +125,18 @@ TEST(CloudFormat, AFullStateSurvivesTheRoundTrip) {
               unordered(state));
 }
 
+TEST(CloudFormat, TreasureChanceAndCombatExperienceAreKept) {
+    Json record = convert_to_cloud_format({{"treasure_chance", 3}, {"combat_xp", 95}});
+    EXPECT_EQ(record["treasureChance"], 3);
+    EXPECT_EQ(record["combatXp"], 95);
+    EXPECT_EQ(convert_from_cloud_format(record)["treasure_chance"], 3);
+    EXPECT_EQ(convert_from_cloud_format(record)["combat_xp"], 95);
+
+    // An older record simply lacks them, and the game's own defaults stay in force.
+    Json older = convert_from_cloud_format(Json::parse(R"({"diamonds": 3, "combatLevel": 2})"));
+    EXPECT_FALSE(older.contains("treasure_chance"));
+    EXPECT_FALSE(older.contains("combat_xp"));
+}
+
 }  // namespace
 }  // namespace glimmerfen
