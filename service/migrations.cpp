@@ -66,6 +66,23 @@ ALTER TABLE sessions_with_use RENAME TO sessions;
 CREATE INDEX sessions_account ON sessions(account_id, last_used_at);
 CREATE INDEX sessions_last_used ON sessions(last_used_at);
 )sql",
+    // Gifts between players. The game names a gift by its recipient and its time in milliseconds,
+    // so that pair is unique; accepted gifts keep their row, which keeps a time from being
+    // reused. The sender's address is kept as it was sent.
+    R"sql(
+CREATE TABLE gifts (
+    id INTEGER PRIMARY KEY,
+    from_account_id INTEGER REFERENCES accounts(id) ON DELETE SET NULL,
+    from_email TEXT NOT NULL,
+    to_account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    gift_type TEXT NOT NULL CHECK (gift_type IN ('bubbles', 'diamonds', 'rubies')),
+    amount INTEGER NOT NULL CHECK (amount > 0),
+    timestamp INTEGER NOT NULL,
+    accepted_at INTEGER,
+    UNIQUE (to_account_id, timestamp)
+);
+CREATE INDEX gifts_from ON gifts(from_account_id);
+)sql",
 };
 
 }  // namespace

@@ -23,5 +23,6 @@ inline constexpr const char* STAGE = "/prod";
 void add_auth_routes(httplib::Server& server, service_context& context);
 void add_save_routes(httplib::Server& server, service_context& context);
 void add_leaderboard_routes(httplib::Server& server, service_context& context);
+void add_gift_routes(httplib::Server& server, service_context& context);
 
 }  // namespace glimmerfen::service

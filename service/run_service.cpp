@@ -90,6 +90,7 @@ int run_service(const run_options& options) {
     add_auth_routes(*server, context);
     add_save_routes(*server, context);
     add_leaderboard_routes(*server, context);
+    add_gift_routes(*server, context);
     int port = bind_server(*server, options.listen, options.port);
 
     server_thread running(*server);

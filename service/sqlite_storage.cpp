@@ -1,6 +1,7 @@
 #include "sqlite_storage.h"
 
 #include "migrations.h"
+#include "save_balances.h"
 
 namespace glimmerfen::service {
 
@@ -10,6 +11,31 @@ constexpr const char* ACCOUNT_COLUMNS =
     "a.id, a.email, a.username, a.password_hash, a.verified, a.code_hash, a.code_expires_at, "
     "a.code_attempts, a.restriction, a.restriction_message, a.code_sent_at";
 constexpr int ACCOUNT_COLUMN_COUNT = 11;
+
+// A search text used as a LIKE pattern matches itself only: its own wildcards are escaped.
+std::string contains_pattern(const std::string& text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+// A stored save this service wrote itself, or nothing when damage left it unreadable.
+std::optional<save_balances::json> parse_record(const std::string& text) {
+    auto record = save_balances::json::parse(text, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::string record_text(const save_balances::json& record) {
+    return record.dump(-1, ' ', false, save_balances::json::error_handler_t::replace);
+}
 
 std::string account_query(const char* tail) {
     return std::string("SELECT ") + ACCOUNT_COLUMNS + " " + tail;
@@ -103,7 +129,33 @@ struct sqlite_storage::statements {
           account_count(db, "SELECT count(*) FROM accounts"),
           insert_seeded_account(db,
                                 "INSERT INTO accounts (email, username, password_hash, verified, "
-                                "created_at) VALUES (?1, ?2, '', 0, ?3) RETURNING id") {}
+                                "created_at) VALUES (?1, ?2, '', 0, ?3) RETURNING id"),
+          gift_recipient(db,
+                         "SELECT id, verified, restriction IS NOT NULL FROM accounts "
+                         "WHERE email = ?1"),
+          gift_time_taken(db, "SELECT 1 FROM gifts WHERE to_account_id = ?1 AND timestamp = ?2"),
+          insert_gift(db,
+                      "INSERT INTO gifts (from_account_id, from_email, to_account_id, gift_type, "
+                      "amount, timestamp) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          find_pending_gift(db,
+                            "SELECT gift_type, amount FROM gifts WHERE to_account_id = ?1 "
+                            "AND timestamp = ?2 AND accepted_at IS NULL"),
+          mark_gift_accepted(db,
+                             "UPDATE gifts SET accepted_at = ?3 WHERE to_account_id = ?1 "
+                             "AND timestamp = ?2 AND accepted_at IS NULL"),
+          pending_gifts(db,
+                        "SELECT from_email, gift_type, amount, timestamp FROM gifts "
+                        "WHERE to_account_id = ?1 AND accepted_at IS NULL ORDER BY timestamp"),
+          search_players(db,
+                         "SELECT a.username, a.email, "
+                         "COALESCE(CASE WHEN json_valid(s.game_state) THEN "
+                         "CAST(json_extract(s.game_state, '$.combatLevel') AS INTEGER) END, 1), "
+                         "COALESCE(CASE WHEN json_valid(s.game_state) THEN "
+                         "CAST(json_extract(s.game_state, '$.bubbleCount') AS INTEGER) END, 0) "
+                         "FROM accounts a LEFT JOIN saves s ON s.account_id = a.id "
+                         "WHERE a.verified = 1 AND (a.username LIKE ?1 ESCAPE '\\' "
+                         "OR a.email LIKE ?1 ESCAPE '\\') "
+                         "ORDER BY a.username COLLATE NOCASE, a.email LIMIT ?2") {}
 
     sqlite_statement find_account;
     sqlite_statement registration_state;
@@ -126,6 +178,13 @@ struct sqlite_storage::statements {
     sqlite_statement all_scores;
     sqlite_statement account_count;
     sqlite_statement insert_seeded_account;
+    sqlite_statement gift_recipient;
+    sqlite_statement gift_time_taken;
+    sqlite_statement insert_gift;
+    sqlite_statement find_pending_gift;
+    sqlite_statement mark_gift_accepted;
+    sqlite_statement pending_gifts;
+    sqlite_statement search_players;
 };
 
 sqlite_storage::sqlite_storage(const std::string& path) : connection_(path) {
@@ -356,6 +415,144 @@ void sqlite_storage::seed_players(const std::vector<seeded_player>& players, std
         score->execute();
     }
     transaction.commit();
+}
+
+std::optional<std::string> sqlite_storage::read_save(std::int64_t account_id) {
+    statement_use query(statements_->get_save);
+    query->bind(1, account_id);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    return statements_->get_save.column_text(0);
+}
+
+void sqlite_storage::write_save(std::int64_t account_id, const std::string& game_state,
+                                std::int64_t now) {
+    statement_use upsert(statements_->put_save);
+    upsert->bind(1, account_id).bind(2, game_state).bind(3, now);
+    upsert->execute();
+}
+
+// The first millisecond from `from_ms` on that no other gift to this recipient has.
+std::int64_t sqlite_storage::free_gift_time(std::int64_t to_account_id, std::int64_t from_ms) {
+    for (std::int64_t time = from_ms;; ++time) {
+        statement_use query(statements_->gift_time_taken);
+        query->bind(1, to_account_id).bind(2, time);
+        if (!query->step()) {
+            return time;
+        }
+    }
+}
+
+gift_send_result sqlite_storage::send_gift(const gift_request& request) {
+    std::lock_guard lock(mutex_);
+    sqlite_transaction transaction(connection_);
+    gift_send_result result;
+    std::int64_t to_account_id = 0;
+    {
+        statement_use query(statements_->gift_recipient);
+        query->bind(1, request.to_email);
+        const auto& row = statements_->gift_recipient;
+        if (!query->step() || row.column_int64(1) == 0) {
+            result.outcome = gift_sent::no_recipient;
+            return result;
+        }
+        if (row.column_int64(2) != 0) {
+            result.outcome = gift_sent::recipient_restricted;
+            return result;
+        }
+        to_account_id = row.column_int64(0);
+    }
+    auto stored = read_save(request.from_account_id);
+    auto record = stored ? parse_record(*stored) : save_balances::minimal_record("");
+    if (!record) {
+        result.outcome = gift_sent::save_damaged;
+        return result;
+    }
+    result.balance = save_balances::read(*record, request.gift_type);
+    if (result.balance < request.amount) {
+        result.outcome = gift_sent::not_enough;
+        return result;
+    }
+    save_balances::write(*record, request.gift_type, result.balance - request.amount);
+    write_save(request.from_account_id, record_text(*record), request.now_ms / 1000);
+    result.timestamp = free_gift_time(to_account_id, request.now_ms);
+    {
+        statement_use insert(statements_->insert_gift);
+        insert->bind(1, request.from_account_id)
+            .bind(2, request.from_email)
+            .bind(3, to_account_id)
+            .bind(4, request.gift_type)
+            .bind(5, request.amount)
+            .bind(6, result.timestamp);
+        insert->execute();
+    }
+    transaction.commit();
+    result.outcome = gift_sent::sent;
+    return result;
+}
+
+gift_accepted sqlite_storage::accept_gift(std::int64_t account_id, std::int64_t timestamp,
+                                          const std::string& username, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    sqlite_transaction transaction(connection_);
+    std::string gift_type;
+    std::int64_t amount = 0;
+    {
+        statement_use query(statements_->find_pending_gift);
+        query->bind(1, account_id).bind(2, timestamp);
+        if (!query->step()) {
+            return gift_accepted::not_pending;
+        }
+        gift_type = statements_->find_pending_gift.column_text(0);
+        amount = statements_->find_pending_gift.column_int64(1);
+    }
+    {
+        statement_use mark(statements_->mark_gift_accepted);
+        mark->bind(1, account_id).bind(2, timestamp).bind(3, now);
+        if (mark->execute() != 1) {
+            return gift_accepted::not_pending;
+        }
+    }
+    auto stored = read_save(account_id);
+    auto record = stored ? parse_record(*stored) : save_balances::minimal_record(username);
+    if (!record) {
+        return gift_accepted::save_damaged;
+    }
+    auto credited = save_balances::checked_add(save_balances::read(*record, gift_type), amount);
+    if (!credited) {
+        return gift_accepted::overflow;
+    }
+    save_balances::write(*record, gift_type, *credited);
+    write_save(account_id, record_text(*record), now);
+    transaction.commit();
+    return gift_accepted::accepted;
+}
+
+std::vector<pending_gift> sqlite_storage::pending_gifts(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    std::vector<pending_gift> gifts;
+    statement_use query(statements_->pending_gifts);
+    query->bind(1, account_id);
+    const auto& row = statements_->pending_gifts;
+    while (query->step()) {
+        gifts.push_back(
+            {row.column_text(0), row.column_text(1), row.column_int64(2), row.column_int64(3)});
+    }
+    return gifts;
+}
+
+std::vector<found_player> sqlite_storage::search_players(const std::string& text, int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<found_player> players;
+    statement_use query(statements_->search_players);
+    query->bind(1, contains_pattern(text)).bind(2, static_cast<std::int64_t>(limit));
+    const auto& row = statements_->search_players;
+    while (query->step()) {
+        players.push_back(
+            {row.column_text(0), row.column_text(1), row.column_int64(2), row.column_int64(3)});
+    }
+    return players;
 }
 
 }  // namespace glimmerfen::service

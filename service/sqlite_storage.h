@@ -45,8 +45,19 @@ class sqlite_storage : public storage {
     std::int64_t account_count() override;
     void seed_players(const std::vector<seeded_player>& players, std::int64_t now) override;
 
+    gift_send_result send_gift(const gift_request& request) override;
+    gift_accepted accept_gift(std::int64_t account_id, std::int64_t timestamp,
+                              const std::string& username, std::int64_t now) override;
+    std::vector<pending_gift> pending_gifts(std::int64_t account_id) override;
+    std::vector<found_player> search_players(const std::string& text, int limit) override;
+
   private:
     struct statements;
+
+    // Callers hold the mutex and a transaction.
+    std::optional<std::string> read_save(std::int64_t account_id);
+    void write_save(std::int64_t account_id, const std::string& game_state, std::int64_t now);
+    std::int64_t free_gift_time(std::int64_t to_account_id, std::int64_t from_ms);
 
     std::mutex mutex_;
     sqlite_connection connection_;

@@ -64,6 +64,45 @@ struct seeded_player {
     std::int64_t bubbles = 0;
 };
 
+// The three kinds of gift; each is a balance of the stored save.
+inline constexpr const char* GIFT_TYPES[] = {"bubbles", "diamonds", "rubies"};
+
+struct gift_request {
+    std::int64_t from_account_id = 0;
+    std::string from_email;
+    std::string to_email;
+    std::string gift_type;
+    std::int64_t amount = 0;
+    // Milliseconds since the Unix epoch; the gift gets this or the next one free for its recipient.
+    std::int64_t now_ms = 0;
+};
+
+enum class gift_sent { sent, no_recipient, recipient_restricted, not_enough, save_damaged };
+
+struct gift_send_result {
+    gift_sent outcome = gift_sent::no_recipient;
+    std::int64_t timestamp = 0;
+    // The sender's stored balance of the kind before the debit, for the refusal's text.
+    std::int64_t balance = 0;
+};
+
+enum class gift_accepted { accepted, not_pending, overflow, save_damaged };
+
+struct pending_gift {
+    std::string from;
+    std::string gift_type;
+    std::int64_t amount = 0;
+    std::int64_t timestamp = 0;
+};
+
+// A verified player as a search shows them: level and bubbles come from the stored save.
+struct found_player {
+    std::string username;
+    std::string email;
+    std::int64_t level = 1;
+    std::int64_t bubbles = 0;
+};
+
 // Everything the service keeps. Each call is atomic on its own; implementations serialise access.
 class storage {
   public:
@@ -107,6 +146,16 @@ class storage {
         const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) = 0;
     virtual std::int64_t account_count() = 0;
     virtual void seed_players(const std::vector<seeded_player>& players, std::int64_t now) = 0;
+
+    // Debits the sender's stored save and stores the gift, or changes nothing.
+    virtual gift_send_result send_gift(const gift_request& request) = 0;
+    // Marks the recipient's pending gift accepted and credits their stored save, or changes
+    // nothing.
+    virtual gift_accepted accept_gift(std::int64_t account_id, std::int64_t timestamp,
+                                      const std::string& username, std::int64_t now) = 0;
+    virtual std::vector<pending_gift> pending_gifts(std::int64_t account_id) = 0;
+    // Verified accounts whose username or address contains `text`, at most `limit`.
+    virtual std::vector<found_player> search_players(const std::string& text, int limit) = 0;
 };
 
 }  // namespace glimmerfen::service
