@@ -2,6 +2,7 @@
 
 #include "rules/boost.h"
 #include "rules/game_state.h"
+#include "rules/palace.h"
 #include "rules/pet_feeding.h"
 #include "rules/sound.h"
 #include "rules/speech.h"
@@ -50,6 +51,15 @@ void pay_out(const AreaFlags& areas) {
     }
 }
 
+void run_palace_events() {
+    collect_palace_resources();
+    check_palace_quest();
+    auto attack = check_palace_combat();
+    if (attack && !attack->empty()) {
+        speak_as_character(*attack, "narrator");
+    }
+}
+
 // A due announcement restarts its clock even when it is not spoken.
 void announce_status(bool is_popping) {
     auto text = check_status_announcement();
@@ -74,6 +84,9 @@ void run_game_tick(bool is_popping) {
     const AreaFlags areas = read_area_flags();
     // The dungeon's, the palace's and the library's own events run here, in that order, before
     // the payout.
+    if (areas.in_palace) {
+        run_palace_events();
+    }
     if (is_popping || areas.in_any()) {
         pay_out(areas);
     }

@@ -54,6 +54,10 @@ TEST_F(GameTickTest, PopsOnlyWhilePoppingOrInsideAnArea) {
     for (const char* area : {"dungeon", "palace", "library"}) {
         game_state[area] = Json::object();
         game_state[area][std::string("in_") + area] = true;
+        if (std::string(area) == "palace") {  // no palace quest or attack is due
+            game_state[area]["lastQuestTime"] = clock->seconds * 1000.0;
+            game_state[area]["lastCombatTime"] = clock->seconds * 1000.0;
+        }
         run_game_tick(false);
         game_state[area][std::string("in_") + area] = false;
     }

@@ -61,6 +61,9 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
             game_state[row.area]["in_" + std::string(row.area)] = true;
         }
         game_state["announce_startup_status"] = row.announce_flag;
+        // The palace's own quest and attack are not due, so they draw nothing here.
+        game_state["palace"]["lastQuestTime"] = now_ms();
+        game_state["palace"]["lastCombatTime"] = now_ms();
         game_state["pets"]["Wave Spirit"] = {{"level", 1}};
         set_bubble_balance(5000);
         open_quest(1'000'000);
