@@ -18,6 +18,7 @@
 #include "rules/debug_log.h"
 #include "rules/game_state.h"
 #include "rules/game_tick.h"
+#include "rules/library_record.h"
 #include "rules/saving.h"
 #include "rules/sound.h"
 #include "rules/speech.h"
@@ -83,6 +84,7 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
         Destroy();
         return;
     }
+    initialize_library();
     Bind(wxEVT_CLOSE_WINDOW, &GlimmerfenFrame::on_close, this);
     main_panel = new wxPanel(this);
     build_layout();
@@ -352,6 +354,10 @@ void GlimmerfenFrame::on_library() {
                 "Library Unavailable", wxOK | wxICON_INFORMATION, this);
         });
         return;
+    }
+    // A player who closed the library dialog while inside finds it as they left it.
+    if (!is_in_library()) {
+        initialize_library();
     }
     update_display();
 }
