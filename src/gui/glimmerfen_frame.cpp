@@ -1,6 +1,7 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/pets_dialog.h"
 #include "gui/ruby_shop_dialog.h"
+#include "gui/settings_dialog.h"
 #include "gui/shop_dialog.h"
 #include "gui/weapons_dialog.h"
 #include "gui/wrapped_label.h"
@@ -362,7 +363,10 @@ void GlimmerfenFrame::on_library() {
     update_display();
 }
 
-void GlimmerfenFrame::on_settings() {}
+void GlimmerfenFrame::on_settings() {
+    show_modal([this] { SettingsDialog(this).ShowModal(); });
+    update_display();
+}
 void GlimmerfenFrame::on_player_search() {}
 void GlimmerfenFrame::on_gifts() {
     update_display();
