@@ -1,7 +1,9 @@
 #include "rules/game_tick.h"
 
 #include "rules/boost.h"
+#include "rules/debug_log.h"
 #include "rules/game_state.h"
+#include "rules/library_events.h"
 #include "rules/palace.h"
 #include "rules/pet_feeding.h"
 #include "rules/sound.h"
@@ -60,6 +62,24 @@ void run_palace_events() {
     }
 }
 
+// A failing pass (a damaged library record, say) must not stop the rest of the tick.
+void run_library_events() {
+    try {
+        auto events = auto_library_events();
+        if (!events) {
+            return;
+        }
+        bool announce = get_bool("announce_library_events", true);
+        for (const auto& text : *events) {
+            if (announce || is_important_library_event(text)) {
+                speak_as_character(text, "narrator");
+            }
+        }
+    } catch (const std::exception& error) {
+        debug_log(std::string("Exception in library events: ") + error.what());
+    }
+}
+
 // A due announcement restarts its clock even when it is not spoken.
 void announce_status(bool is_popping) {
     auto text = check_status_announcement();
@@ -86,6 +106,9 @@ void run_game_tick(bool is_popping) {
     // the payout.
     if (areas.in_palace) {
         run_palace_events();
+    }
+    if (areas.in_library) {
+        run_library_events();
     }
     if (is_popping || areas.in_any()) {
         pay_out(areas);

@@ -71,6 +71,9 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
         if (row.chest) {
             random->values = {0.0, 1, 3};  // a chest of 3 diamonds
         }
+        if (row.area && std::string(row.area) == "library") {
+            random->values.push_front(0.99);  // the library's artifact roll finds nothing
+        }
 
         run_game_tick(row.popping);
         EXPECT_EQ(game_state.contains("weekly_bubbles"), row.payout);
@@ -90,6 +93,9 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
         }
         if (row.new_quest) {
             random->values.insert(random->values.end(), {3, 0, 20, 2});
+        }
+        if (row.area && std::string(row.area) == "library") {
+            random->values.push_front(0.99);  // the library's artifact roll finds nothing
         }
         run_game_tick(row.popping);
         EXPECT_EQ(game_state["current_quest"].is_object(), row.new_quest);
