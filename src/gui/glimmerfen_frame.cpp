@@ -1,4 +1,5 @@
 #include "gui/glimmerfen_frame.h"
+#include "gui/diamond_shop_dialog.h"
 #include "gui/pets_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/settings_dialog.h"
@@ -322,6 +323,7 @@ void GlimmerfenFrame::on_shop() {
     update_display();
 }
 void GlimmerfenFrame::on_diamond_shop() {
+    show_modal([this] { DiamondShopDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_ruby_shop() {
