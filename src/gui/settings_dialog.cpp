@@ -2,6 +2,7 @@
 
 #include <wx/font.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,7 @@ int class_entry(const std::string& class_id) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Settings", wxDefaultPosition, DIALOG_SIZE) {
+SettingsDialog::SettingsDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Settings") {
     build_layout();
     on_combat_type_change();
     voice_choice->SetFocus();
@@ -139,13 +139,24 @@ void SettingsDialog::build_layout() {
     save_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_save(); });
     cancel_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
     SetEscapeId(wxID_CANCEL);
+    // GTK knows the controls' true heights only once they are on screen.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) {
+            CallAfter([this] {
+                fit_height();
+                Layout();
+            });
+        }
+    });
 }
 
 // The dialog keeps its width; it grows taller only when its rows would not fit, so that Save and
-// Cancel are never cut off.
+// Cancel are never squeezed or cut off. Client sizes, since a window manager's title bar is not
+// known before the dialog shows.
 void SettingsDialog::fit_height() {
-    int needed = GetSizer()->ComputeFittingWindowSize(this).GetHeight();
-    SetSize(DIALOG_SIZE.GetWidth(), std::max(DIALOG_SIZE.GetHeight(), needed));
+    int needed = GetSizer()->ComputeFittingClientSize(this).GetHeight();
+    SetClientSize(DIALOG_SIZE.GetWidth(), std::max(DIALOG_SIZE.GetHeight(), needed));
 }
 
 void SettingsDialog::on_combat_type_change() {

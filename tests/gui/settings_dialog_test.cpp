@@ -47,6 +47,15 @@ class SettingsDialogTest : public test::GuiTest {
         return frame;
     }
 
+    // Save and Cancel at their full height inside the dialog, with or without the class row.
+    static void expect_buttons_whole(SettingsDialog* dialog) {
+        for (wxButton* button : {dialog->save_button, dialog->cancel_button}) {
+            EXPECT_GE(button->GetSize().GetHeight(), button->GetBestSize().GetHeight());
+            EXPECT_GE(dialog->GetClientSize().GetHeight(),
+                      button->GetPosition().y + button->GetSize().GetHeight());
+        }
+    }
+
     static bool class_row_shown(SettingsDialog* dialog) {
         return dialog->class_label->IsShown() && dialog->class_choice->IsShown();
     }
@@ -107,14 +116,15 @@ TEST_F(SettingsDialogTest, OpensWithEveryControlLabelledAndTheFocusOnTheVoice) {
     dialog->Show();
     pump_events(100);
     EXPECT_EQ(wxWindow::FindFocus(), dialog->voice_choice);
+    EXPECT_EQ(test::focused_accessible_name(dialog), "Voice Gender");
+    expect_buttons_whole(dialog);
     choose(dialog->combat_choice, "Spellcaster");
     EXPECT_TRUE(class_row_shown(dialog));
     EXPECT_EQ(dialog->class_choice->GetStringSelection(), "Cleric");
-    EXPECT_GE(dialog->GetClientSize().GetHeight(),
-              dialog->cancel_button->GetPosition().y + dialog->cancel_button->GetSize().y)
-        << "Save and Cancel stay inside the dialog";
+    expect_buttons_whole(dialog);
     choose(dialog->combat_choice, "Weapon User");
     EXPECT_FALSE(class_row_shown(dialog));
+    expect_buttons_whole(dialog);
     EXPECT_TRUE(speech->lines.empty());
 }
 
