@@ -1,6 +1,8 @@
 #include "gui/glimmerfen_frame.h"
+#include "gui/gifts_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/pets_dialog.h"
+#include "gui/player_search_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/settings_dialog.h"
 #include "gui/shop_dialog.h"
@@ -369,8 +371,13 @@ void GlimmerfenFrame::on_settings() {
     show_modal([this] { SettingsDialog(this).ShowModal(); });
     update_display();
 }
-void GlimmerfenFrame::on_player_search() {}
+// A gift sent from the search loads the game again, so the status line is refreshed too.
+void GlimmerfenFrame::on_player_search() {
+    show_modal([this] { PlayerSearchDialog(this).ShowModal(); });
+    update_display();
+}
 void GlimmerfenFrame::on_gifts() {
+    show_modal([this] { GiftsDialog(this).ShowModal(); });
     update_display();
 }
 

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "online/cloud_save.h"
+#include "online/player_gifts.h"
+#include "rules/game_state.h"
+#include "service_fixture.h"
+
+namespace glimmerfen {
+namespace {
+
+using Icon = GiftMessage::Icon;
+
+void expect_message(const GiftMessage& message, const std::string& text, const std::string& title,
+                    Icon icon) {
+    EXPECT_EQ(message.text, text);
+    EXPECT_EQ(message.title, title);
+    EXPECT_EQ(message.icon, icon) << title;
+}
+
+class PlayerGiftsTest : public test::OnlineTest {
+  protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        test::create_verified_account(*service, test::BOB);
+        play_as(test::ANN, true);
+        set_bubble_balance(5000);
+        game_state["diamonds"] = 30;
+        ASSERT_TRUE(save_game_state_to_cloud());
+    }
+
+    // Logs the player in (creating the account first when asked) and loads their game, as a
+    // new run of the game would.
+    void play_as(const test::Player& player, bool create = false) {
+        game_state = Json::object();
+        if (create) {
+            log_in_new_player(player);
+        } else {
+            ASSERT_TRUE(online().auth.login(player.email, player.password));
+        }
+        ASSERT_TRUE(load_game_state_from_cloud());
+    }
+
+    // What the service holds for the logged-in player.
+    Json stored_record() {
+        Json reply = online().cloud.make_request("/save?userId=" + *online().auth.get_user_email());
+        return reply.value("gameState", Json());
+    }
+
+    Json only_pending_gift() {
+        auto listed = load_pending_gifts();
+        EXPECT_FALSE(listed.message);
+        EXPECT_EQ(listed.gifts.value_or(Json::array()).size(), 1u);
+        return listed.gifts.value_or(Json::array()).at(0);
+    }
+};
+
+TEST_F(PlayerGiftsTest, ASentGiftIsDebitedInTheGameBeforeTheAnswer) {
+    add_bubbles(250);  // earned since the last save
+    auto sent = send_gift(test::BOB.email, "bubbles", " 1000 ");
+    EXPECT_TRUE(sent.done);
+    expect_message(sent.message, "Gift sent successfully!", "Gift Sent", Icon::information);
+    EXPECT_EQ(get_bubble_balance(), 4250) << "the unsaved earnings are kept, the gift is gone";
+    EXPECT_EQ(game_state["bubble_count"], 4250);
+
+    ASSERT_TRUE(save_game_state_to_cloud()) << "a later whole-record save";
+    EXPECT_EQ(stored_record()["bubbleCount"], "4250") << "does not bring the amount back";
+
+    play_as(test::BOB);
+    auto gift = only_pending_gift();
+    EXPECT_EQ(gift["from"], test::ANN.email);
+    EXPECT_EQ(gift["giftType"], "bubbles");
+    EXPECT_EQ(gift["amount"], 1000);
+    add_bubbles(77);
+    auto accepted = accept_gift(gift["timestamp"]);
+    EXPECT_TRUE(accepted.done);
+    expect_message(accepted.message, "Gift accepted!", "Gift Accepted", Icon::information);
+    EXPECT_EQ(get_bubble_balance(), 1077) << "the gift and the unsaved earnings";
+    ASSERT_TRUE(save_game_state_to_cloud());
+    EXPECT_EQ(stored_record()["bubbleCount"], "1077");
+
+    auto again = accept_gift(gift["timestamp"]);
+    EXPECT_FALSE(again.done);
+    expect_message(again.message,
+                   "This gift is not waiting for you: it was accepted already or never sent.",
+                   "Accept Failed", Icon::error);
+    EXPECT_EQ(get_bubble_balance(), 1077);
+    EXPECT_EQ(load_pending_gifts().gifts, Json::array());
+}
+
+TEST_F(PlayerGiftsTest, RefusalsLeaveTheGameAsItWas) {
+    add_bubbles(100);  // unsaved, and not overwritten by a load after a refusal
+    auto too_much = send_gift(test::BOB.email, "diamonds", "31");
+    EXPECT_FALSE(too_much.done);
+    expect_message(too_much.message, "You have 30 diamonds, not enough to send 31.", "Gift Failed",
+                   Icon::error);
+    auto nobody = send_gift("nobody@example.com", "rubies", "1");
+    expect_message(nobody.message, "No player with the address nobody@example.com was found.",
+                   "Gift Failed", Icon::error);
+    EXPECT_EQ(get_bubble_balance(), 5100);
+    EXPECT_EQ(game_state["diamonds"], 30);
+
+    struct Typed {
+        const char* amount;
+        const char* text;
+    };
+    for (const auto& [amount, text] : {
+             Typed{"abc", "Please enter a valid number for amount"},
+             Typed{"12.5", "Please enter a valid number for amount"},
+             Typed{"1e3", "Please enter a valid number for amount"},
+             Typed{"12345678901234567890", "Please enter a valid number for amount"},
+             Typed{"", "Please enter a valid number for amount"},
+             Typed{"-5", "Amount must be positive"},
+             Typed{" 0 ", "Amount must be positive"},
+         }) {
+        auto refused = send_gift(test::BOB.email, "bubbles", amount);
+        EXPECT_FALSE(refused.done) << amount;
+        expect_message(refused.message, text, "Invalid Amount", Icon::warning);
+    }
+    EXPECT_EQ(stored_record()["bubbleCount"], "5100") << "only the saves before calls were made";
+    play_as(test::BOB);
+    EXPECT_EQ(load_pending_gifts().gifts, Json::array());
+}
+
+TEST_F(PlayerGiftsTest, SearchNeedsTwoCharactersAndListsWhatTheServiceFound) {
+    auto short_query = search_players("  b ");
+    ASSERT_TRUE(short_query.message);
+    expect_message(*short_query.message, "Search query must be at least 2 characters",
+                   "Invalid Search", Icon::warning);
+    EXPECT_FALSE(short_query.players);
+
+    auto found = search_players(" bo ");
+    ASSERT_FALSE(found.message) << found.message->text;
+    ASSERT_EQ(found.players.value_or(Json()).size(), 1u);
+    EXPECT_EQ((*found.players)[0]["userId"], test::BOB.email);
+    EXPECT_EQ((*found.players)[0]["username"], "bob");
+    EXPECT_EQ(search_players("zz").players, Json::array());
+}
+
+TEST_F(PlayerGiftsTest, NobodyLoggedInSendsNothing) {
+    online().auth.logout();
+    auto sent = send_gift(test::BOB.email, "bubbles", "10");
+    EXPECT_FALSE(sent.done);
+    expect_message(sent.message, "Error sending gift: User not authenticated. Please login first.",
+                   "Gift Error", Icon::error);
+    auto listed = load_pending_gifts();
+    ASSERT_TRUE(listed.message);
+    expect_message(*listed.message,
+                   "Error loading gifts: User not authenticated. Please login first.", "Load Error",
+                   Icon::error);
+    auto accepted = accept_gift(1);
+    expect_message(accepted.message,
+                   "Error accepting gift: User not authenticated. Please login first.",
+                   "Accept Error", Icon::error);
+    play_as(test::ANN);
+    EXPECT_EQ(stored_record()["bubbleCount"], "5000");
+}
+
+TEST_F(PlayerGiftsTest, CallsThatGetNoReplyAreErrors) {
+    ASSERT_EQ(service->run_command({"restrict", "--email", test::ANN.email, "--status", "blocked"}),
+              0);
+    // The listing and search still answer a restricted player; a gift call does not.
+    auto blocked = send_gift(test::BOB.email, "bubbles", "10");
+    expect_message(blocked.message,
+                   "Error sending gift: Your game could not be saved first, so "
+                   "the gift was not sent.",
+                   "Gift Error", Icon::error);
+    service.reset();
+    auto found = search_players("bob");
+    ASSERT_TRUE(found.message);
+    EXPECT_EQ(found.message->title, "Search Error");
+    EXPECT_EQ(found.message->text.rfind("Search error: Network error: ", 0), 0u)
+        << found.message->text;
+    auto listed = load_pending_gifts();
+    ASSERT_TRUE(listed.message);
+    EXPECT_EQ(listed.message->text.rfind("Error loading gifts: Network error: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace glimmerfen
