@@ -11,6 +11,7 @@
 #include "gui/login_dialog.h"
 #include "online/online_services.h"
 #include "rules/game_state.h"
+#include "rules/palace.h"
 
 namespace glimmerfen {
 
@@ -60,6 +61,7 @@ bool GlimmerfenApp::OnInit() {
         initialize_game_state();
         load_game_state();
         audio::initialize_audio();
+        collect_palace_resources();
         embedded_service_ = start_online_services();
         LocalOutbox outbox = embedded_service_ ? embedded_service_->outbox_dir() : std::nullopt;
         auto* frame = new GlimmerfenFrame([outbox](wxWindow* parent) {

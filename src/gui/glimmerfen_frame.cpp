@@ -1,7 +1,9 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/gifts_dialog.h"
 #include "gui/diamond_shop_dialog.h"
+#include "gui/palace_dialog.h"
 #include "gui/pets_dialog.h"
+#include "gui/resources_dialog.h"
 #include "gui/player_search_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/settings_dialog.h"
@@ -23,6 +25,7 @@
 #include "rules/game_state.h"
 #include "rules/game_tick.h"
 #include "rules/library_record.h"
+#include "rules/palace.h"
 #include "rules/saving.h"
 #include "rules/sound.h"
 #include "rules/speech.h"
@@ -88,6 +91,7 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
         Destroy();
         return;
     }
+    collect_palace_resources();
     initialize_library();
     Bind(wxEVT_CLOSE_WINDOW, &GlimmerfenFrame::on_close, this);
     main_panel = new wxPanel(this);
@@ -166,6 +170,7 @@ void GlimmerfenFrame::enter_open_world() {
     if (get_number("last_quest_time", 0.0) == 0.0) {
         game_state["last_quest_time"] = now_ms();
     }
+    initialize_palace();
     set_area_flag("dungeon", "in_dungeon", false);
     set_area_flag("palace", "in_palace", false);
 }
@@ -344,9 +349,12 @@ void GlimmerfenFrame::on_dungeon() {
     update_display();
 }
 void GlimmerfenFrame::on_resources() {
+    show_modal([this] { ResourcesDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_palace() {
+    initialize_palace();
+    show_modal([this] { PalaceDialog(this).ShowModal(); });
     update_display();
 }
 

@@ -8,6 +8,7 @@
 #include "rules/game_state.h"
 #include "rules/game_tick.h"
 #include "rules/guard_classes.h"
+#include "rules/guard_upgrade.h"
 #include "rules/palace.h"
 #include "rules_fixture.h"
 
@@ -149,6 +150,43 @@ TEST_F(PalaceTest, AddingGuardsCreatesThePalaceAndTheEntry) {
     EXPECT_EQ(palace_guard_count(), 5);
     EXPECT_EQ(find_guard_class("archer")->diamondCost, 30);
     EXPECT_EQ(find_guard_class("Slime"), nullptr);
+}
+
+// --- guard upgrades ---
+
+TEST_F(PalaceTest, AnUpgradeBuysLevelsOneByOneWhileTheRubiesLast) {
+    struct Case {
+        std::int64_t level;  // as stored, maybe damaged
+        std::int64_t rubies;
+        bool success;
+        std::string message;
+        std::int64_t new_level, rubies_left;
+    };
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {3, 100, true, "Upgraded Warrior guards 1 level to level 4 for 45 rubies!", 4, 55},
+        {3, 200, true, "Upgraded Warrior guards 3 levels to level 6 for 180 rubies!", 6, 20},
+        {3, 44, false, "Need 45 rubies to upgrade. You have 44 rubies.", 3, 44},
+        {0, 15, true, "Upgraded Warrior guards 1 level to level 2 for 15 rubies!", 2, 0},
+        {-7, 45, true, "Upgraded Warrior guards 2 levels to level 3 for 45 rubies!", 3, 0},
+        // A hoard of rubies buys over a billion levels at once, counted without a long loop.
+        {1, max, true,
+         "Upgraded Warrior guards 1108955786 levels to level 1108955787 for "
+         "9223372023088751865 rubies!",
+         1108955787, 13766023942},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        add_guard("warrior", 2, c.level, std::nullopt);
+        game_state["rubies"] = c.rubies;
+        GuardUpgrade result = upgrade_guard("warrior");
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.title, c.success ? "Guard Upgraded" : "Not Enough Rubies");
+        EXPECT_EQ(read_guard_level(palace()["guards"]["warrior"]), c.new_level);
+        EXPECT_EQ(game_state["rubies"], c.rubies_left);
+    }
+    EXPECT_EQ(saves->auto_saves, 0) << "the dialog saves, once its box is closed";
 }
 
 // --- palace quests ---
