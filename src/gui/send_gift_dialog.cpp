@@ -57,7 +57,7 @@ void SendGiftDialog::build_layout(const wxString& heading_text) {
     column->Add(new wxStaticText(this, wxID_ANY, "Your Resources:"), 0, wxLEFT | wxRIGHT, 10);
     for (auto*& text : resource_texts) {
         text = new wxStaticText(this, wxID_ANY, "");
-        column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+        column->Add(text, 0, wxLEFT | wxRIGHT, 10);
     }
     refresh_resources();
 
