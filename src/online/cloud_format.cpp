@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "online/cloud_dungeon.h"
 #include "rules/whole_number.h"
 
 namespace glimmerfen {
@@ -201,6 +202,11 @@ Json convert_to_cloud_format(const Json& state) {
             record[entry.field] = Json::parse(entry.when_absent);
         }
     }
+    if (const Json* dungeon = find_map(state, "dungeon")) {
+        if (auto carried = dungeon_to_cloud(*dungeon)) {
+            record["dungeon"] = *carried;
+        }
+    }
     return record;
 }
 
@@ -218,6 +224,11 @@ Json convert_from_cloud_format(const Json& record) {
         auto found = record.find(entry.field);
         if (found != record.end()) {
             state[entry.key] = from_cloud_value(entry, *found);
+        }
+    }
+    if (const Json* dungeon = find_map(record, "dungeon")) {
+        if (auto read = dungeon_from_cloud(*dungeon)) {
+            state["dungeon"] = *read;
         }
     }
     return state;

@@ -2,6 +2,7 @@
 
 #include "rules/boost.h"
 #include "rules/debug_log.h"
+#include "rules/dungeon.h"
 #include "rules/game_state.h"
 #include "rules/library_events.h"
 #include "rules/palace.h"
@@ -11,6 +12,7 @@
 #include "rules/status_announcement.h"
 #include "rules/treasure_chest.h"
 #include "rules/village_quests.h"
+#include "rules/wandering_battle.h"
 #include "rules/whole_number.h"
 
 namespace glimmerfen {
@@ -37,6 +39,12 @@ void open_treasure_chest() {
     }
 }
 
+void fight_wandering_battle() {
+    if (auto battle = check_combat_trigger()) {
+        speak_as_character(battle->text, "narrator");
+    }
+}
+
 void pay_out(const AreaFlags& areas) {
     std::int64_t amount = tick_payout_amount();
     add_bubbles(amount);
@@ -47,9 +55,19 @@ void pay_out(const AreaFlags& areas) {
     if (!areas.in_dungeon) {
         feed_pets();
     }
-    // The wandering battle comes here, only while popping in the open world.
+    // A payout in no area means popping in the open world, the only place foes wander.
+    if (!areas.in_any()) {
+        fight_wandering_battle();
+    }
     if (!areas.in_dungeon) {
         open_treasure_chest();
+    }
+}
+
+void run_dungeon_events() {
+    auto fight = check_dungeon_combat();
+    if (fight && !fight->empty()) {
+        speak_as_character(*fight, "narrator");
     }
 }
 
@@ -104,6 +122,9 @@ void run_game_tick(bool is_popping) {
     const AreaFlags areas = read_area_flags();
     // The dungeon's, the palace's and the library's own events run here, in that order, before
     // the payout.
+    if (areas.in_dungeon) {
+        run_dungeon_events();
+    }
     if (areas.in_palace) {
         run_palace_events();
     }

@@ -58,6 +58,9 @@ TEST_F(GameTickTest, PopsOnlyWhilePoppingOrInsideAnArea) {
             game_state[area]["lastQuestTime"] = clock->seconds * 1000.0;
             game_state[area]["lastCombatTime"] = clock->seconds * 1000.0;
         }
+        if (std::string(area) == "dungeon") {  // nor is the dungeon's fight
+            game_state[area]["last_combat_time"] = clock->seconds * 1000.0;
+        }
         if (std::string(area) == "library") {  // whose artifact roll finds nothing
             random->values.push_back(0.5);
         }

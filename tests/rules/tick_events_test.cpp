@@ -10,6 +10,8 @@ namespace glimmerfen {
 namespace {
 
 constexpr double TEN_MINUTES_MS = 600'000.0;
+// A wandering battle that one level-1 pet wins against one level-1 enemy pet in three rounds.
+const std::initializer_list<double> WON_BATTLE = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0.5};
 
 class TickEventsTest : public test::RulesTest {
   protected:
@@ -38,19 +40,29 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
         bool popping;
         const char* area;  // nullptr for the open world
         bool announce_flag;
-        bool payout, quest_progress, feeding, chest, new_quest, status_checked, status_spoken;
+        bool payout, quest_progress, feeding, battle, chest, new_quest, status_checked,
+            status_spoken;
     };
     const Row rows[] = {
-        {"open world, popping", true, nullptr, false, true, true, true, true, true, true, true},
-        {"open world, idle", false, nullptr, true, false, false, false, false, true, true, true},
-        {"open world, idle, flag off", false, nullptr, false, false, false, false, false, true,
-         true, false},
-        {"dungeon", false, "dungeon", true, true, true, false, false, true, false, false},
-        {"palace", false, "palace", false, true, false, true, true, false, true, false},
-        {"palace, popping", true, "palace", false, true, false, true, true, false, true, true},
-        {"palace, flag on", false, "palace", true, true, false, true, true, false, true, true},
-        {"library", false, "library", false, true, false, true, true, true, true, false},
-        {"library, flag on", false, "library", true, true, false, true, true, true, true, true},
+        {"open world, popping", true, nullptr, false, true, true, true, true, true, true, true,
+         true},
+        {"open world, idle", false, nullptr, true, false, false, false, false, false, true, true,
+         true},
+        {"open world, idle, flag off", false, nullptr, false, false, false, false, false, false,
+         true, true, false},
+        {"dungeon", false, "dungeon", true, true, true, false, false, false, true, false, false},
+        {"dungeon, popping", true, "dungeon", false, true, true, false, false, false, true, false,
+         false},
+        {"palace", false, "palace", false, true, false, true, false, true, false, true, false},
+        {"palace, popping", true, "palace", false, true, false, true, false, true, false, true,
+         true},
+        {"palace, flag on", false, "palace", true, true, false, true, false, true, false, true,
+         true},
+        {"library", false, "library", false, true, false, true, false, true, true, true, false},
+        {"library, popping", true, "library", false, true, false, true, false, true, true, true,
+         true},
+        {"library, flag on", false, "library", true, true, false, true, false, true, true, true,
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.where);
@@ -64,12 +76,16 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
         // The palace's own quest and attack are not due, so they draw nothing here.
         game_state["palace"]["lastQuestTime"] = now_ms();
         game_state["palace"]["lastCombatTime"] = now_ms();
+        game_state["dungeon"]["last_combat_time"] = now_ms();  // nor is the dungeon's fight
         game_state["pets"]["Wave Spirit"] = {{"level", 1}};
         set_bubble_balance(5000);
         open_quest(1'000'000);
         game_state["last_quest_time"] = now_ms();
+        if (row.battle) {
+            random->values = WON_BATTLE;
+        }
         if (row.chest) {
-            random->values = {0.0, 1, 3};  // a chest of 3 diamonds
+            random->values.insert(random->values.end(), {0.0, 1, 3});  // a chest of 3 diamonds
         }
         if (row.area && std::string(row.area) == "library") {
             random->values.push_front(0.99);  // the library's artifact roll finds nothing
@@ -80,6 +96,8 @@ TEST_F(TickEventsTest, WhereEachEventRuns) {
         EXPECT_EQ(game_state["current_quest"]["progress"] == 1, row.quest_progress);
         EXPECT_EQ(game_state["rubies"] == 2, row.feeding);
         EXPECT_EQ(spoke("Fed your 1 pet 1,000 bubbles and earned 2 rubies!"), row.feeding);
+        EXPECT_EQ(game_state.contains("last_combat_time"), row.battle);
+        EXPECT_EQ(spoke("Combat alert! You're being attacked by Bubble Bandit!"), row.battle);
         EXPECT_EQ(game_state["diamonds"] == 3, row.chest);
         EXPECT_EQ(spoke("Treasure chest found! You got 3 diamonds!"), row.chest);
         EXPECT_EQ(game_state.contains("last_status_announcement"), row.status_checked);
@@ -108,18 +126,24 @@ TEST_F(TickEventsTest, OneTickSpeaksInTheTicksOrder) {
     game_state["pets"]["Wave Spirit"] = {{"level", 1}};
     set_bubble_balance(999);  // the payout makes it 1,000: enough to feed
     open_quest(1);
-    random->values = {0.0, 0, 250};
+    random->values = WON_BATTLE;
+    random->values.insert(random->values.end(), {0.0, 0, 250});
     run_game_tick(true);
     auto texts = speech->texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "Quest complete! You earned 4 diamonds!");
     EXPECT_EQ(speech->lines[0].character, "fairy");
     EXPECT_EQ(texts[1], "Fed your 1 pet 1,000 bubbles and earned 2 rubies!");
-    EXPECT_EQ(texts[2], "Treasure chest found! You got 250 bubbles!");
+    EXPECT_EQ(texts[2], "Using bubble_gun against Bubble Bandit! You deal 10 damage!");
+    EXPECT_EQ(texts[3],
+              "Combat alert! You're being attacked by Bubble Bandit! Your bubbles are mine! "
+              "Victory! You stole 100 bubbles! Gained 1 combat XP! Combat level: 2.");
+    EXPECT_EQ(speech->lines[3].character, "narrator");
+    EXPECT_EQ(texts[4], "Treasure chest found! You got 250 bubbles!");
     EXPECT_TRUE(
-        texts[3].starts_with("Status update! You have 250 bubbles, 4 diamonds, and 2 "
+        texts[5].starts_with("Status update! You have 350 bubbles, 4 diamonds, and 2 "
                              "rubies."))
-        << texts[3];
+        << texts[5];
     EXPECT_EQ(sound->calls, (std::vector<std::string>{"cash", "cash"}));
     EXPECT_EQ(saves->auto_saves, 0) << "the tick itself never saves";
 }
