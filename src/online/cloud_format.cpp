@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "online/cloud_dungeon.h"
+#include "online/cloud_palace.h"
 #include "rules/whole_number.h"
 
 namespace glimmerfen {
@@ -202,6 +203,11 @@ Json convert_to_cloud_format(const Json& state) {
             record[entry.field] = Json::parse(entry.when_absent);
         }
     }
+    if (const Json* palace = find_map(state, "palace")) {
+        if (auto carried = palace_to_cloud(*palace)) {
+            record["palace"] = *carried;
+        }
+    }
     if (const Json* dungeon = find_map(state, "dungeon")) {
         if (auto carried = dungeon_to_cloud(*dungeon)) {
             record["dungeon"] = *carried;
@@ -224,6 +230,11 @@ Json convert_from_cloud_format(const Json& record) {
         auto found = record.find(entry.field);
         if (found != record.end()) {
             state[entry.key] = from_cloud_value(entry, *found);
+        }
+    }
+    if (const Json* palace = find_map(record, "palace")) {
+        if (auto read = palace_from_cloud(*palace)) {
+            state["palace"] = *read;
         }
     }
     if (const Json* dungeon = find_map(record, "dungeon")) {

@@ -138,5 +138,35 @@ TEST(CloudFormat, TreasureChanceAndCombatExperienceAreKept) {
     EXPECT_FALSE(older.contains("combat_xp"));
 }
 
+TEST(CloudFormat, ThePalaceKeepsItsGuardsAndResourcesButStartsOutsideWithFreshClocks) {
+    Json state = Json::parse(R"({"palace": {
+        "in_palace": true, "lastQuestTime": 1.7e12, "lastCombatTime": 1.7e12,
+        "quests": {"q": 1}, "scrolls": ["Fire Trap"], "traps": {"fire": 2},
+        "guards": {"archer": {"count": 3, "level": 2, "lastCollection": 1.7e12},
+                   "Shadow Beast": {"count": 1, "lastCollection": 1.7e12}},
+        "resources": {"essence": 0, "stone": 57}}})");
+    Json record = convert_to_cloud_format(state);
+    EXPECT_EQ(unordered(record["palace"]), nlohmann::json::parse(R"({
+        "guards": {"archer": {"count": 3, "level": 2}, "Shadow Beast": {"count": 1, "level": 1}},
+        "resources": {"essence": 0, "stone": 57}})"));
+    EXPECT_EQ(unordered(convert_from_cloud_format(record)["palace"]), nlohmann::json::parse(R"({
+        "in_palace": false, "quests": {},
+        "guards": {"archer": {"count": 3, "level": 2}, "Shadow Beast": {"count": 1, "level": 1}},
+        "resources": {"essence": 0, "stone": 57}})"));
+
+    // Older records, and palaces with nothing to keep, read and write as before.
+    for (const char* older : {R"({"diamonds": 3})", R"({"palace": 5})", R"({"palace": {}})",
+                              R"({"palace": {"guards": 2, "resources": [1]}})"}) {
+        EXPECT_FALSE(convert_from_cloud_format(Json::parse(older)).contains("palace")) << older;
+        EXPECT_FALSE(convert_to_cloud_format(Json::parse(older)).contains("palace")) << older;
+    }
+    Json damaged = convert_from_cloud_format(Json::parse(R"({"palace": {
+        "guards": {"mage": "x", "warrior": {"count": "9"}},
+        "resources": {"wood": "1", "iron": 4.0}}})"));
+    EXPECT_EQ(unordered(damaged["palace"]), nlohmann::json::parse(R"({"in_palace": false,
+        "quests": {}, "guards": {"warrior": {"count": 0, "level": 1}},
+        "resources": {"iron": 4}})"));
+}
+
 }  // namespace
 }  // namespace glimmerfen
