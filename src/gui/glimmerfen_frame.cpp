@@ -11,6 +11,7 @@
 #include "gui/weapons_dialog.h"
 #include "gui/wrapped_label.h"
 
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -30,6 +31,7 @@
 #include "rules/sound.h"
 #include "rules/speech.h"
 #include "rules/status_line.h"
+#include "rules/trace_file.h"
 
 namespace glimmerfen {
 
@@ -93,8 +95,11 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     }
     collect_palace_resources();
     initialize_library();
+    create_visuals();
     Bind(wxEVT_CLOSE_WINDOW, &GlimmerfenFrame::on_close, this);
     main_panel = new wxPanel(this);
+    animation_host->set_canvas(main_panel);
+    main_panel->Bind(wxEVT_PAINT, &GlimmerfenFrame::on_paint, this);
     build_layout();
     Bind(wxEVT_CHAR_HOOK, &GlimmerfenFrame::on_key_press, this);
     Bind(wxEVT_SHOW, &GlimmerfenFrame::on_show, this);
@@ -115,6 +120,15 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
 
 GlimmerfenFrame::~GlimmerfenFrame() {
     stop_timers();
+    animation_manager.reset();  // before the host whose clocks call it
+}
+
+void GlimmerfenFrame::create_visuals() {
+    sprite_manager = std::make_unique<visuals::SpriteManager>();
+    animation_host = std::make_unique<visuals::WindowAnimationHost>(*this, *sprite_manager);
+    animation_manager = std::make_unique<visuals::AnimationManager>(*animation_host);
+    sprite_manager->preload_common_sprites();
+    painter_ = std::make_unique<visuals::PanelPainter>(*sprite_manager);
 }
 
 void GlimmerfenFrame::build_layout() {
@@ -178,6 +192,10 @@ void GlimmerfenFrame::enter_open_world() {
 void GlimmerfenFrame::update_display() {
     status_text->SetLabel(status_line_text());
     fit_status_line();
+    // A dialog that took the player into an area or out of it leaves the old picture around it.
+    if (painter_->background_outdated()) {
+        main_panel->Refresh(false);
+    }
 }
 
 void GlimmerfenFrame::fit_status_line() {
@@ -277,11 +295,14 @@ void GlimmerfenFrame::on_timer(wxTimerEvent&) {
     if (!get_bool("enable_visuals", true) || !is_popping) {
         return;
     }
-    main_panel->Refresh();
+    animation_manager->update_bps(get_number("bubbles_per_second", 1.0) * boost_factor());
+    main_panel->Refresh(false);
 }
 
 void GlimmerfenFrame::on_close(wxCloseEvent&) {
     stop_timers();
+    animation_manager->stop_continuous_bubbles();
+    animation_manager->stop_update_clock();
     auto_save();
     Destroy();
 }
@@ -294,6 +315,7 @@ void GlimmerfenFrame::on_game_timer(wxTimerEvent&) {
         debug_log(std::string("Exception in game tick: ") + failure.what());
     }
     update_display();
+    flush_trace_files();  // what the game did this second is on disk for whoever reads it
 }
 
 void GlimmerfenFrame::on_pop_bubbles() {
@@ -321,9 +343,32 @@ void GlimmerfenFrame::start_bubble_visuals() {
     append_trace_line(
         "visual_debug.txt",
         "Starting visuals with BPS: " + game_state.value("bubbles_per_second", Json(1)).dump());
+    animation_manager->start_continuous_bubbles(get_number("bubbles_per_second", 1.0));
 }
 
-void GlimmerfenFrame::stop_bubble_visuals() {}
+void GlimmerfenFrame::stop_bubble_visuals() {
+    animation_manager->stop_continuous_bubbles();
+}
+
+void GlimmerfenFrame::on_paint(wxPaintEvent&) {
+    wxPaintDC dc(main_panel);
+    paint_main_panel(dc);
+}
+
+void GlimmerfenFrame::paint_main_panel(wxDC& dc) {
+    if (!get_bool("enable_visuals", true)) {
+        return;
+    }
+    painter_->paint(dc, main_panel->GetClientSize(), *animation_manager, is_popping);
+}
+
+void GlimmerfenFrame::draw_background(wxDC& dc) {
+    painter_->draw_background(dc, main_panel->GetClientSize());
+}
+
+void GlimmerfenFrame::draw_animation_frame(wxDC& dc, const visuals::FrameRecord& frame) {
+    painter_->draw_animation_frame(dc, frame);
+}
 
 void GlimmerfenFrame::on_shop() {
     show_modal([this] { ShopDialog(this).ShowModal(); });

@@ -7,6 +7,12 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <memory>
+
+#include "gui/visuals/animation.h"
+#include "gui/visuals/panel_painter.h"
+#include "gui/visuals/sprites.h"
+#include "gui/visuals/window_animation_host.h"
 
 namespace glimmerfen {
 
@@ -33,6 +39,12 @@ class GlimmerfenFrame : public wxFrame {
 
     void start_bubble_visuals();
     void stop_bubble_visuals();
+
+    void on_paint(wxPaintEvent& event);
+    // What a paint of the main panel draws: nothing while visual effects are off.
+    void paint_main_panel(wxDC& dc);
+    void draw_background(wxDC& dc);
+    void draw_animation_frame(wxDC& dc, const visuals::FrameRecord& frame);
 
     void on_shop();
     void on_diamond_shop();
@@ -69,11 +81,17 @@ class GlimmerfenFrame : public wxFrame {
     wxTimer* timer = nullptr;
     wxTimer* game_timer = nullptr;
 
+    std::unique_ptr<visuals::SpriteManager> sprite_manager;
+    // Its clocks are the main window's timers, kept by the host.
+    std::unique_ptr<visuals::WindowAnimationHost> animation_host;
+    std::unique_ptr<visuals::AnimationManager> animation_manager;
+
   private:
     void build_layout();
     void start_timers();
     void stop_timers();
     void enter_open_world();
+    void create_visuals();
 
     // wxGTK hands keys only to a focused control: without one, Space and the letter keys do
     // nothing. The window keeps one focused from its first show on and after every dialog.
@@ -89,6 +107,7 @@ class GlimmerfenFrame : public wxFrame {
     // The status line wraps to the window's width so the quest's progress at its end shows.
     void fit_status_line();
 
+    std::unique_ptr<visuals::PanelPainter> painter_;
     wxWindow* last_focused_ = nullptr;
     bool centred_once_active_ = false;
 };

@@ -1,10 +1,9 @@
 #include "rules/debug_log.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
+
+#include "rules/trace_file.h"
 
 namespace glimmerfen {
 
@@ -22,19 +21,15 @@ std::string local_timestamp() {
 }  // namespace
 
 void debug_log(std::string_view message) {
-    std::ofstream file("debug.log", std::ios::app | std::ios::binary);
-    if (!file) {
-        std::cout << "Debug log error: " << std::strerror(errno) << std::endl;
-        return;
+    std::string line = '[' + local_timestamp() + "] ";
+    line.append(message);
+    if (std::string error; !write_trace_line("debug.log", line, &error)) {
+        std::cout << "Debug log error: " << error << std::endl;
     }
-    file << '[' << local_timestamp() << "] " << message << '\n';
 }
 
 void append_trace_line(const std::string& file_name, std::string_view line) {
-    std::ofstream file(file_name, std::ios::app | std::ios::binary);
-    if (file) {
-        file << line << '\n';
-    }
+    write_trace_line(file_name, line);
 }
 
 }  // namespace glimmerfen

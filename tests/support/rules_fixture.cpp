@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "rules/trace_file.h"
+
 namespace glimmerfen::test {
 
 void RulesTest::SetUp() {
@@ -49,6 +51,7 @@ void RulesTest::TearDown() {
 }
 
 std::vector<std::string> RulesTest::file_lines(const std::string& name) const {
+    flush_trace_files();
     std::ifstream file(work_dir_ / name);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
@@ -58,6 +61,7 @@ std::vector<std::string> RulesTest::file_lines(const std::string& name) const {
 }
 
 std::string read_file(const std::filesystem::path& path) {
+    flush_trace_files();  // the path may name a trace file
     std::ifstream file(path, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
