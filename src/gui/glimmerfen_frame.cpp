@@ -2,6 +2,7 @@
 #include "gui/gifts_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/palace_dialog.h"
+#include "gui/library_dialog.h"
 #include "gui/pets_dialog.h"
 #include "gui/resources_dialog.h"
 #include "gui/player_search_dialog.h"
@@ -417,6 +418,7 @@ void GlimmerfenFrame::on_library() {
     if (!is_in_library()) {
         initialize_library();
     }
+    show_modal([this] { LibraryDialog(this).ShowModal(); });
     update_display();
 }
 
