@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "online/update_check.h"
+#include "online/update_script.h"
+#include "rules_fixture.h"
+#include "update_host.h"
+
+namespace glimmerfen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string NEW_PROGRAM = "#!/bin/sh\necho new build\n" + std::string(200'000, 'x');
+
+struct KeyPair {
+    PublisherKey public_key{};
+    unsigned char secret_key[crypto_sign_SECRETKEYBYTES] = {};
+    KeyPair() {
+        EXPECT_EQ(sodium_init() >= 0, true);
+        crypto_sign_keypair(public_key.data(), secret_key);
+    }
+    std::string sign(const std::string& message) const {
+        std::string signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             secret_key);
+        return signature;
+    }
+};
+
+class ScriptedPrompts : public UpdatePrompts {
+  public:
+    bool answer_yes = true;
+    std::uint64_t cancel_after = 0;  // bytes; 0: never cancels
+    int offers = 0;
+    std::string offered_current, offered_new;
+    std::uint64_t last_done = 0, last_total = 0;
+    int started = 0;
+
+    bool offer_update(const std::string& current, const std::string& offered) override {
+        ++offers;
+        offered_current = current;
+        offered_new = offered;
+        return answer_yes;
+    }
+    bool download_progress(std::uint64_t done, std::uint64_t total) override {
+        last_done = done;
+        last_total = total;
+        return cancel_after == 0 || done < cancel_after;
+    }
+    void download_finished() override {}
+    void update_started() override { ++started; }
+};
+
+class UpdateCheckTest : public RulesTest {
+  protected:
+    void SetUp() override {
+        RulesTest::SetUp();
+        install_dir = work_dir() / "install";
+        fs::create_directories(install_dir);
+        write_file(install_dir / "glimmerfen", "old build");
+        write_file(install_dir / "version.txt", "1.0.0\n");
+        setup.host_url = host.url();
+        setup.program = install_dir / "glimmerfen";
+        setup.version_file = install_dir / "version.txt";
+        setup.script = work_dir() / "update.sh";
+        setup.key = keys.public_key;
+        setup.program_limits.stall_seconds = 2;
+    }
+
+    void publish(const std::string& version, const std::string& program,
+                 const std::string& signature) {
+        host.serve("/version.txt", {200, version});
+        host.serve("/Glimmerfen.exe", {200, program});
+        host.serve("/Glimmerfen.exe.sig", {200, signature});
+    }
+
+    bool check() { return run_update_check(setup, prompts); }
+
+    std::vector<std::string> failures() {
+        std::vector<std::string> found;
+        for (const auto& line : file_lines("debug.log")) {
+            if (line.find("Update check failed: ") != std::string::npos) {
+                found.push_back(line.substr(line.find("Update check failed: ")));
+            }
+        }
+        return found;
+    }
+
+    // Nothing of a refused update is left, and the installed game is as it was.
+    void expect_untouched() {
+        EXPECT_FALSE(fs::exists(install_dir / "glimmerfen.new"));
+        EXPECT_FALSE(fs::exists(install_dir / "glimmerfen.backup"));
+        EXPECT_FALSE(fs::exists(setup.script));
+        EXPECT_EQ(read_file(install_dir / "glimmerfen"), "old build");
+        EXPECT_EQ(read_file(install_dir / "version.txt"), "1.0.0\n");
+    }
+
+    double seconds_of_check() {
+        auto start = Clock::now();
+        EXPECT_FALSE(check());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    UpdateHost host;
+    KeyPair keys;
+    ScriptedPrompts prompts;
+    UpdateSetup setup;
+    fs::path install_dir;
+};
+
+int closed_port() {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(UpdateCheckTest, SameVersionApartFromWhiteSpaceOffersNothingAfterOneRequest) {
+    publish("  1.0.0 \r\n", NEW_PROGRAM, keys.sign(NEW_PROGRAM));
+    EXPECT_FALSE(check());
+    EXPECT_EQ(prompts.offers, 0);
+    EXPECT_EQ(host.requested(), std::vector<std::string>{"/version.txt"});
+    EXPECT_TRUE(failures().empty());
+}
+
+TEST_F(UpdateCheckTest, RepliesThatAreNoVersionOfferNothingAndLogTheStatus) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {404, "1.1.0", "Update check failed: HTTP 404"},
+        {500, "1.1.0", "Update check failed: HTTP 500"},
+        {200, "", "Update check failed: HTTP 200"},
+        {200, "<html>\n<body>1.1.0</body>\n</html>", "Update check failed: HTTP 200"},
+        {200, std::string(65, '1'), "Update check failed: HTTP 200"},
+        {200, "1.1\x01", "Update check failed: HTTP 200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        host.serve("/version.txt", {c.status, c.body});
+        EXPECT_FALSE(check());
+        ASSERT_FALSE(failures().empty());
+        EXPECT_EQ(failures().back(), c.logged);
+    }
+    EXPECT_EQ(prompts.offers, 0);
+    EXPECT_EQ(failures().size(), cases.size());
+    expect_untouched();
+}
+
+TEST_F(UpdateCheckTest, UnreachableOrSlowHostFailsWithinTheVersionTimeOut) {
+    setup.host_url = "http://127.0.0.1:" + std::to_string(closed_port());
+    EXPECT_LT(seconds_of_check(), 1.0);
+
+    setup.host_url = host.url();
+    host.serve("/version.txt", {200, "1.1.0", std::chrono::seconds(6)});
+    double waited = seconds_of_check();
+    EXPECT_GT(waited, 4.5);
+    EXPECT_LT(waited, 5.9);
+    EXPECT_EQ(prompts.offers, 0);
+    EXPECT_EQ(failures().size(), 2u);
+}
+
+TEST_F(UpdateCheckTest, MissingLocalVersionFailsAtOnceWithoutAsking) {
+    fs::remove(install_dir / "version.txt");
+    publish("1.1.0", NEW_PROGRAM, keys.sign(NEW_PROGRAM));
+    EXPECT_FALSE(check());
+    EXPECT_TRUE(host.requested().empty());
+    ASSERT_EQ(failures().size(), 1u);
+}
+
+TEST_F(UpdateCheckTest, AnsweringNoDownloadsNothing) {
+    publish("1.1.0", NEW_PROGRAM, keys.sign(NEW_PROGRAM));
+    prompts.answer_yes = false;
+    EXPECT_FALSE(check());
+    EXPECT_EQ(prompts.offers, 1);
+    EXPECT_EQ(prompts.offered_current, "1.0.0");
+    EXPECT_EQ(prompts.offered_new, "1.1.0");
+    EXPECT_EQ(host.requested(), std::vector<std::string>{"/version.txt"});
+    expect_untouched();
+}
+
+bool wait_until_gone(const fs::path& file, std::chrono::seconds limit) {
+    auto until = Clock::now() + limit;
+    while (fs::exists(file) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !fs::exists(file);
+}
+
+TEST_F(UpdateCheckTest, SignedUpdateIsInstalledByTheScriptAndNotOfferedAgain) {
+    publish("1.1.0\n", NEW_PROGRAM, keys.sign(NEW_PROGRAM));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(prompts.started, 1);
+    EXPECT_EQ(prompts.last_done, NEW_PROGRAM.size());
+    EXPECT_EQ(prompts.last_total, NEW_PROGRAM.size());
+
+    // Until the game has ended and the script has run, the version stays the old one.
+    const fs::path downloaded = install_dir / "glimmerfen.new";
+    EXPECT_EQ(read_file(downloaded), NEW_PROGRAM);
+    EXPECT_NE(fs::status(downloaded).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(read_file(install_dir / "version.txt"), "1.0.0\n");
+    ASSERT_TRUE(fs::exists(setup.script));
+
+    ASSERT_TRUE(wait_until_gone(setup.script, std::chrono::seconds(10)));
+    EXPECT_EQ(read_file(install_dir / "glimmerfen.backup"), "old build");
+    EXPECT_EQ(read_file(install_dir / "glimmerfen"), NEW_PROGRAM);
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_EQ(read_file(install_dir / "version.txt"), "1.1.0\n");
+    EXPECT_TRUE(failures().empty());
+
+    EXPECT_FALSE(check());
+    EXPECT_EQ(prompts.offers, 1);
+}
+
+TEST_F(UpdateCheckTest, RefusedDownloadsLeaveNothingBehind) {
+    struct Case {
+        std::string name;
+        UpdateHost::File program;
+        std::string signature;
+        std::string logged;
+    };
+    std::string tampered = NEW_PROGRAM;
+    tampered[10] = 'X';
+    KeyPair stranger;
+    const std::vector<Case> cases = {
+        {"tampered",
+         {200, tampered},
+         keys.sign(NEW_PROGRAM),
+         "Update check failed: the download's signature does not match the publisher's key"},
+        {"signed by another key",
+         {200, NEW_PROGRAM},
+         stranger.sign(NEW_PROGRAM),
+         "Update check failed: the download's signature does not match the publisher's key"},
+        {"signature cut short",
+         {200, NEW_PROGRAM},
+         keys.sign(NEW_PROGRAM).substr(0, 32),
+         "Update check failed: the download's signature does not match the publisher's key"},
+        {"program missing",
+         {404, "Not Found"},
+         keys.sign(NEW_PROGRAM),
+         "Update check failed: HTTP 404 for the program"},
+        {"stalled",
+         {200, NEW_PROGRAM, {}, true},
+         keys.sign(NEW_PROGRAM),
+         "Update check failed: download stalled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish("1.1.0", "", c.signature);
+        host.serve("/Glimmerfen.exe", c.program);
+        EXPECT_FALSE(check());
+        ASSERT_FALSE(failures().empty());
+        EXPECT_EQ(failures().back(), c.logged);
+        expect_untouched();
+    }
+    EXPECT_EQ(prompts.started, 0);
+}
+
+TEST_F(UpdateCheckTest, OversizedOrCancelledDownloadIsDeleted) {
+    publish("1.1.0", NEW_PROGRAM, keys.sign(NEW_PROGRAM));
+    setup.program_limits.max_bytes = 100'000;
+    EXPECT_FALSE(check());
+    EXPECT_EQ(failures().back(), "Update check failed: download larger than 100000 bytes");
+    expect_untouched();
+
+    setup.program_limits.max_bytes = 0;
+    prompts.cancel_after = 1;
+    EXPECT_FALSE(check());
+    EXPECT_EQ(failures().back(), "Update check failed: download cancelled");
+    expect_untouched();
+}
+
+TEST(WindowsUpdateScript, DoublesPercentSignsAndRefusesQuotes) {
+    EXPECT_EQ(windows_update_script(R"(C:\Games\100% fun\Glimmerfen.exe)",
+                                    R"(C:\Games\100% fun\Glimmerfen.exe.backup)",
+                                    R"(C:\Games\100% fun\Glimmerfen.exe.new)"),
+              "@echo off\n"
+              "timeout /t 2 /nobreak >nul\n"
+              "move \"C:\\Games\\100%% fun\\Glimmerfen.exe\" "
+              "\"C:\\Games\\100%% fun\\Glimmerfen.exe.backup\"\n"
+              "move \"C:\\Games\\100%% fun\\Glimmerfen.exe.new\" "
+              "\"C:\\Games\\100%% fun\\Glimmerfen.exe\"\n"
+              "del \"%~f0\"\n");
+    EXPECT_THROW(windows_update_script(R"(C:\a"b\G.exe)", "C:\\b", "C:\\c"), std::invalid_argument);
+}
+
+TEST(PosixUpdateScript, TakesPathsWithShellCharactersAsPlainText) {
+    auto folder = fs::temp_directory_path() /
+                  ("glimmerfen update $(touch pwned) 'x' " + std::to_string(getpid()));
+    fs::create_directories(folder);
+    write_file(folder / "game; rm -rf x", "old");
+    write_file(folder / "game; rm -rf x.new", "new");
+    auto paths = update_paths_for(folder / "game; rm -rf x", folder / "version `id`.txt");
+    pid_t child = start_update_script(folder / "update.sh", paths, "2.0 $(id)");
+    ASSERT_TRUE(wait_until_gone(folder / "update.sh", std::chrono::seconds(10)));
+    EXPECT_EQ(read_file(folder / "game; rm -rf x"), "new");
+    EXPECT_EQ(read_file(folder / "game; rm -rf x.backup"), "old");
+    EXPECT_EQ(read_file(folder / "version `id`.txt"), "2.0 $(id)\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(folder / "pwned"));
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace glimmerfen::test
