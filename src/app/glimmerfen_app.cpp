@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/check_for_updates.h"
 #include "audio/audio_system.h"
 #include "gui/glimmerfen_frame.h"
 #include "gui/login_dialog.h"
@@ -58,6 +59,9 @@ GlimmerfenApp::~GlimmerfenApp() = default;
 
 bool GlimmerfenApp::OnInit() {
     try {
+        if (check_for_updates()) {
+            return false;
+        }
         initialize_game_state();
         load_game_state();
         audio::initialize_audio();
