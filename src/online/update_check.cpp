@@ -9,6 +9,7 @@
 #include "online/update_script.h"
 #include "rules/config_file.h"
 #include "rules/debug_log.h"
+#include "rules/trace_file.h"
 
 namespace glimmerfen {
 
@@ -158,6 +159,9 @@ bool run_update_check(const UpdateSetup& setup, UpdatePrompts& prompts) {
         return install_update(setup, offered, prompts);
     } catch (const std::exception& failure) {
         debug_log(std::string("Update check failed: ") + failure.what());
+        // Nothing of the game runs yet to write the line out soon; a player or tester looking
+        // for why the update was refused finds it at once.
+        flush_trace_files();
         return false;
     }
 }
