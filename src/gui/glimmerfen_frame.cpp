@@ -1,6 +1,7 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/gifts_dialog.h"
 #include "gui/diamond_shop_dialog.h"
+#include "gui/dungeon_dialog.h"
 #include "gui/palace_dialog.h"
 #include "gui/library_dialog.h"
 #include "gui/pets_dialog.h"
@@ -24,6 +25,7 @@
 #include "rules/clock.h"
 #include "rules/daily_welcome.h"
 #include "rules/debug_log.h"
+#include "rules/dungeon.h"
 #include "rules/game_state.h"
 #include "rules/game_tick.h"
 #include "rules/library_record.h"
@@ -185,6 +187,7 @@ void GlimmerfenFrame::enter_open_world() {
     if (get_number("last_quest_time", 0.0) == 0.0) {
         game_state["last_quest_time"] = now_ms();
     }
+    initialize_dungeon();
     initialize_palace();
     set_area_flag("dungeon", "in_dungeon", false);
     set_area_flag("palace", "in_palace", false);
@@ -392,6 +395,8 @@ void GlimmerfenFrame::on_weapons() {
     update_display();
 }
 void GlimmerfenFrame::on_dungeon() {
+    initialize_dungeon();
+    show_modal([this] { DungeonDialog(this).ShowModal(); });
     update_display();
 }
 void GlimmerfenFrame::on_resources() {
