@@ -258,17 +258,20 @@ TEST_F(PaintingTest, BubblesPopOnTheShownWindowWhilePopping) {
     auto* frame = new GlimmerfenFrame();
     frame->Show();
     frame->on_pop_bubbles();
+    auto frames_drawn = [this] {
+        auto lines = file_lines("visual_debug.txt");
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("Drawing frame: {'type': ");
+        });
+    };
+    // Generous: a busy machine may be slow to show the window and hand out paint events.
     std::size_t most_live = 0;
-    for (int waited = 0; waited < 1500 && most_live < 10; waited += 100) {
+    for (int waited = 0; waited < 5000 && (most_live < 10 || frames_drawn() == 0); waited += 100) {
         pump_events(100);
         most_live = std::max(most_live, frame->animation_manager->animations.size());
     }
     EXPECT_GE(most_live, 10u);
-    auto lines = file_lines("visual_debug.txt");
-    auto drawn = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("Drawing frame: {'type': ");
-    });
-    EXPECT_GT(drawn, 0) << "the panel was painted with the bubbles on it";
+    EXPECT_GT(frames_drawn(), 0) << "the panel was painted with the bubbles on it";
     frame->on_pop_bubbles();
     EXPECT_TRUE(frame->animation_manager->animations.empty());
 }
