@@ -45,7 +45,9 @@ class AnimationTest : public test::RulesTest {
                                                      [this] { return steady; });
     }
     void TearDown() override {
-        EXPECT_TRUE(draws->values.empty()) << "scripted cosmetic draws were left unused";
+        if (manager) {  // the manager owns the scripted draws
+            EXPECT_TRUE(draws->values.empty()) << "scripted cosmetic draws were left unused";
+        }
         manager.reset();
         RulesTest::TearDown();
     }
