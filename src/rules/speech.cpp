@@ -31,4 +31,8 @@ void speak_as_character(const std::string& text, const std::string& character) {
     installed_speech().get().speak(text, character);
 }
 
+void silence_speech() {
+    installed_speech().get().silence();
+}
+
 }  // namespace glimmerfen

@@ -11,6 +11,8 @@ class Speech {
   public:
     virtual ~Speech() = default;
     virtual void speak(const std::string& text, const std::string& character) = 0;
+    // Stops the sentence being spoken now; a voice that cannot be interrupted ignores it.
+    virtual void silence() {}
 };
 
 // Installs a speech implementation and hands back the one it replaces.
@@ -18,5 +20,8 @@ std::unique_ptr<Speech> install_speech(std::unique_ptr<Speech> speech);
 
 // Speaks a sentence in a character's voice; returns once it has started (or been spoken).
 void speak_as_character(const std::string& text, const std::string& character = "narrator");
+
+// Stops the sentence the installed speech is speaking now (the silence key).
+void silence_speech();
 
 }  // namespace glimmerfen
