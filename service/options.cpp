@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "service_urls.h"
+
 namespace glimmerfen::service {
 
 namespace {
@@ -25,6 +27,15 @@ Options:
   --init                   create the database even though DIR was served before and its
                            database is missing or empty (all players start anew)
   --allow-damaged-database serve a database that fails its integrity check (warns)
+  --database URL           keep accounts, saves and gifts in PostgreSQL instead of DIR's
+                           SQLite file: postgresql://host:port/dbname[?params]; the URL
+                           must not hold a password: user and password come from the
+                           environment (PGUSER, PGPASSWORD) or a password file
+                           (~/.pgpass, or PGPASSFILE), as libpq reads them
+  --leaderboard URL        rank players in Redis: redis://host:port[/db]. Without it the
+                           ranking lives in this process, so only ONE instance may serve a
+                           database: a second one on the same PostgreSQL database without
+                           --leaderboard is refused
   --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
   --tls-key FILE           ... and this private key (PEM)
   --smtp-url URL           send mail through this SMTP server (smtp:// or smtps://);
@@ -154,6 +165,14 @@ run_options parse_run(flag_reader& flags) {
     options.port_file = flags.take("--port-file");
     if (auto value = flags.take("--data-dir")) {
         options.data_dir = *value;
+    }
+    options.database_url = flags.take("--database");
+    if (options.database_url) {
+        check_database_url(*options.database_url);
+    }
+    options.leaderboard_url = flags.take("--leaderboard");
+    if (options.leaderboard_url) {
+        parse_redis_url(*options.leaderboard_url);
     }
     options.init = take_switch(flags, "--init");
     options.allow_damaged_database = take_switch(flags, "--allow-damaged-database");

@@ -23,6 +23,12 @@ struct run_options {
     int port = 0;
     std::optional<std::string> port_file;
     std::string data_dir = "./glimmerfen-data";
+    // postgresql://host:port/dbname instead of the SQLite file in data_dir; checked to carry no
+    // password (see service_urls.h).
+    std::optional<std::string> database_url;
+    // redis://host:port[/db]: the shared leaderboard; without it the ranking lives in this
+    // process, which allows one instance only.
+    std::optional<std::string> leaderboard_url;
     std::optional<std::string> tls_cert;
     std::optional<std::string> tls_key;
     std::optional<std::string> smtp_url;
