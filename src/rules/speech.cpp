@@ -1,6 +1,8 @@
 #include "rules/speech.h"
 
+#include "rules/clock.h"
 #include "rules/seam.h"
+#include "rules/speech_history.h"
 
 #include <iostream>
 
@@ -27,7 +29,13 @@ std::unique_ptr<Speech> install_speech(std::unique_ptr<Speech> speech) {
     return installed_speech().install(std::move(speech));
 }
 
+// Recorded here, not by each voice, so the history holds what every voice spoke.
 void speak_as_character(const std::string& text, const std::string& character) {
+    speech_history().record({now_seconds(), character, text});
+    installed_speech().get().speak(text, character);
+}
+
+void speak_again(const std::string& text, const std::string& character) {
     installed_speech().get().speak(text, character);
 }
 

@@ -21,6 +21,9 @@ std::unique_ptr<Speech> install_speech(std::unique_ptr<Speech> speech);
 // Speaks a sentence in a character's voice; returns once it has started (or been spoken).
 void speak_as_character(const std::string& text, const std::string& character = "narrator");
 
+// Speaks a sentence of the speech history again, without adding it to the history once more.
+void speak_again(const std::string& text, const std::string& character);
+
 // Stops the sentence the installed speech is speaking now (the silence key).
 void silence_speech();
 

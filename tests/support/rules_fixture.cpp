@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "rules/silence_key.h"
+#include "rules/speech_history.h"
 #include "rules/trace_file.h"
 
 namespace glimmerfen::test {
@@ -21,6 +23,8 @@ void RulesTest::SetUp() {
     auto speech_double = std::make_unique<SpeechRecorder>();
     speech = speech_double.get();
     install_speech(std::move(speech_double));
+    speech_history().clear();
+    install_silence_key(nullptr);
     auto sound_double = std::make_unique<SoundRecorder>();
     sound = sound_double.get();
     install_sound(std::move(sound_double));
