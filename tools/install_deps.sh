@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config ccache
     libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev espeak-ng
+    libspeechd-dev speech-dispatcher
     libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev
     libpqxx-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev

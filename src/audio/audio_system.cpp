@@ -4,6 +4,10 @@
 
 #include "audio/character_speech.h"
 #include "audio/mixer_sound.h"
+#include "audio/selected_speech.h"
+#ifndef _WIN32
+#include "audio/speech_dispatcher_speech.h"
+#endif
 #include "rules/debug_log.h"
 #include "rules/sound.h"
 #include "rules/speech.h"
@@ -64,7 +68,12 @@ std::shared_ptr<AudioSystem> start_audio(const SoundFolders& folders) {
 
 void initialize_audio() {
     auto system = start_audio(default_sound_folders());
-    install_speech(std::make_unique<CharacterSpeech>(system));
+    SelectedSpeech::ScreenReaderOpener open_screen_reader;
+#ifndef _WIN32
+    open_screen_reader = [] { return SpeechDispatcherSpeech::open(); };
+#endif
+    install_speech(std::make_unique<SelectedSpeech>(std::make_unique<CharacterSpeech>(system),
+                                                    std::move(open_screen_reader)));
     install_sound(std::make_unique<MixerSound>(system));
 }
 

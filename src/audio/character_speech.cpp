@@ -7,6 +7,7 @@
 
 #include "audio/voices.h"
 #include "audio/wav_file.h"
+#include "rules/audio_settings.h"
 #include "rules/clock.h"
 #include "rules/debug_log.h"
 #include "rules/game_state.h"
@@ -104,6 +105,7 @@ void CharacterSpeech::play_local_sentence(const std::string& text, const std::st
     if (auto index = local_voice_index_for(character, player_voice(), voices.size())) {
         voice.select(voices[*index]);
     }
+    voice.set_rate(read_audio_settings().speech_rate);
     Pcm pcm = voice.synthesize(text);
     if (pcm.samples.empty()) {
         return;  // nothing to say
@@ -119,6 +121,7 @@ void CharacterSpeech::play_local_sentence(const std::string& text, const std::st
 void CharacterSpeech::start_sentence(Chunk sentence) {
     // The sentence before has ended (the caller waited), so freeing it silences nothing.
     sentence_ = std::move(sentence);
+    system_->mixer->set_volume(sentence_, volume_fraction(read_audio_settings().speech_volume));
     system_->mixer->play(sentence_, kSpeechChannel);
 }
 

@@ -133,6 +133,10 @@ void LocalVoice::select(const std::string& voice_name) {
     check(espeak_ng_SetVoiceByName(voice_name.c_str()), "espeak-ng has no voice " + voice_name);
 }
 
+void LocalVoice::set_rate(int words_per_minute) {
+    check(espeak_ng_SetParameter(espeakRATE, words_per_minute, 0), "espeak-ng refused the rate");
+}
+
 Pcm LocalVoice::synthesize(std::string_view text) const {
     Pcm pcm;
     pcm.sample_rate = sample_rate_;

@@ -36,6 +36,8 @@ class LocalVoice {
     // local_voice.cpp for how the list is ordered).
     const std::vector<std::string>& voices() const { return voices_; }
     void select(const std::string& voice_name);
+    // Speaking rate in words per minute.
+    void set_rate(int words_per_minute);
     Pcm synthesize(std::string_view text) const;
 
   private:

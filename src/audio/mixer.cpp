@@ -13,6 +13,10 @@ namespace {
 // A quarter of the default buffer: a sentence starts about 23 ms after it is handed over.
 constexpr int kChunkSize = 1024;
 
+int mixer_volume(double fraction) {
+    return static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * MIX_MAX_VOLUME));
+}
+
 }  // namespace
 
 void ChunkDeleter::operator()(Mix_Chunk* chunk) const {
@@ -43,7 +47,9 @@ std::unique_ptr<Mixer> Mixer::open() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw MixerError(error);
     }
-    return std::unique_ptr<Mixer>(new Mixer());
+    std::unique_ptr<Mixer> mixer(new Mixer());
+    mixer->apply_music_volume();  // SDL keeps the volume of a device opened before
+    return mixer;
 }
 
 Mixer::~Mixer() {
@@ -87,13 +93,26 @@ bool Mixer::is_playing(int channel) const {
     return Mix_Playing(channel) != 0;
 }
 
-double Mixer::music_volume() const {
-    return Mix_VolumeMusic(-1) / static_cast<double>(MIX_MAX_VOLUME);
+void Mixer::set_volume(const Chunk& chunk, double fraction) const {
+    Mix_VolumeChunk(chunk.get(), mixer_volume(fraction));
 }
 
-void Mixer::set_music_volume(double fraction) const {
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    Mix_VolumeMusic(static_cast<int>(std::lround(fraction * MIX_MAX_VOLUME)));
+void Mixer::set_music_level(double level) {
+    music_level_ = std::clamp(level, 0.0, 1.0);
+    apply_music_volume();
+}
+
+double Mixer::music_volume() const {
+    return music_fraction_;
+}
+
+void Mixer::set_music_volume(double fraction) {
+    music_fraction_ = std::clamp(fraction, 0.0, 1.0);
+    apply_music_volume();
+}
+
+void Mixer::apply_music_volume() const {
+    Mix_VolumeMusic(mixer_volume(music_fraction_ * music_level_));
 }
 
 void Mixer::loop_music_file(const std::filesystem::path& path) {

@@ -46,9 +46,15 @@ class Mixer {
     int play(const Chunk& chunk, int channel) const;
     bool is_playing(int channel) const;
 
-    // Music volume as a fraction of full volume, 0.0 to 1.0.
+    // A sound's own volume, 0.0 to 1.0, wherever it plays.
+    void set_volume(const Chunk& chunk, double fraction) const;
+
+    // The player's music volume, 0.0 to 1.0. The music volumes below are fractions of it, so
+    // that speech lowering the music and raising it again keeps to the player's choice.
+    void set_music_level(double level);
+    // Music volume as a fraction of the player's music volume, 0.0 to 1.0.
     double music_volume() const;
-    void set_music_volume(double fraction) const;
+    void set_music_volume(double fraction);
 
     // Replaces the music with a file, looping without end.
     void loop_music_file(const std::filesystem::path& path);
@@ -56,7 +62,11 @@ class Mixer {
 
   private:
     Mixer() = default;
+    void apply_music_volume() const;
+
     MusicStream music_;
+    double music_level_ = 1.0;
+    double music_fraction_ = 1.0;
 };
 
 // SDL's description of its last failure.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "rules/audio_settings.h"
 #include "rules/debug_log.h"
 
 namespace glimmerfen::audio {
@@ -28,6 +29,18 @@ Mixer& open_mixer(const AudioSystem& system) {
     return *system.mixer;
 }
 
+// Plays an effect at the player's effects volume; the volume is the sound's own, so an effect
+// that lands on the speech channel keeps it.
+void play_effect(const AudioSystem& system, const Chunk& effect) {
+    Mixer& mixer = open_mixer(system);
+    mixer.set_volume(effect, volume_fraction(read_audio_settings().effects_volume));
+    mixer.play(effect, kAnyFreeChannel);
+}
+
+void follow_music_volume(Mixer& mixer) {
+    mixer.set_music_level(volume_fraction(read_audio_settings().music_volume));
+}
+
 }  // namespace
 
 std::string_view music_file_for(std::string_view track) {
@@ -49,7 +62,9 @@ void MixerSound::play_music(const std::string& track) {
             debug_log("Music file not found: " + path.string());
             return;
         }
-        open_mixer(*system_).loop_music_file(path);
+        Mixer& mixer = open_mixer(*system_);
+        follow_music_volume(mixer);
+        mixer.loop_music_file(path);
         debug_log("Playing music: " + track + " from " + path.string());
     } catch (const std::exception& failure) {
         debug_log(std::string("Music error: ") + failure.what());
@@ -73,7 +88,7 @@ void MixerSound::play_cash_sound() {
         return;
     }
     try {
-        open_mixer(*system_).play(system_->cash_sound, kAnyFreeChannel);
+        play_effect(*system_, system_->cash_sound);
         debug_log("Cash sound played");
     } catch (const std::exception& failure) {
         debug_log(std::string("Cash sound error: ") + failure.what());
@@ -85,9 +100,15 @@ void MixerSound::play_door_sound() {
         return;
     }
     try {
-        open_mixer(*system_).play(system_->door_sound, kAnyFreeChannel);
+        play_effect(*system_, system_->door_sound);
     } catch (const std::exception& failure) {
         debug_log(std::string("Door sound error: ") + failure.what());
+    }
+}
+
+void MixerSound::apply_settings() {
+    if (system_->mixer) {
+        follow_music_volume(*system_->mixer);
     }
 }
 

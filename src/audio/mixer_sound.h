@@ -21,6 +21,7 @@ class MixerSound : public Sound {
     void stop_music() override;
     void play_cash_sound() override;
     void play_door_sound() override;
+    void apply_settings() override;
 
   private:
     std::shared_ptr<AudioSystem> system_;

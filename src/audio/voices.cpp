@@ -35,6 +35,11 @@ std::string service_voice_for(const std::string& character, const std::string& p
     return std::string(look_up(QUEST_GIVER_VOICES, character).value_or(DEFAULT_VOICE));
 }
 
+bool is_female_voice(std::string_view voice_id) {
+    return std::find(FEMALE_VOICE_IDS.begin(), FEMALE_VOICE_IDS.end(), voice_id) !=
+           FEMALE_VOICE_IDS.end();
+}
+
 std::optional<std::size_t> local_voice_index_for(const std::string& character,
                                                  const std::string& player_voice,
                                                  std::size_t voice_count) {

@@ -21,6 +21,11 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 3> QU
 }};
 inline constexpr std::string_view DEFAULT_VOICE = "Matthew";
 
+// The speech-service voices that are women's voices; every other voice id is a man's.
+inline constexpr std::array<std::string_view, 5> FEMALE_VOICE_IDS{
+    "Salli", "Joanna", "Amy", "Emma", "Kimberly",
+};
+
 // Trainers and duel opponents name their voice directly; these ids are passed through.
 inline constexpr std::array<std::string_view, 9> ACCEPTED_VOICE_IDS{
     "Matthew", "Joanna", "Brian", "Amy", "Russell", "Emma", "Joey", "Kimberly", "Justin",
@@ -35,5 +40,8 @@ std::string service_voice_for(const std::string& character, const std::string& p
 std::optional<std::size_t> local_voice_index_for(const std::string& character,
                                                  const std::string& player_voice,
                                                  std::size_t voice_count);
+
+// Whether a speech-service voice id is a woman's voice.
+bool is_female_voice(std::string_view voice_id);
 
 }  // namespace glimmerfen::audio

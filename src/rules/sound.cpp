@@ -37,5 +37,8 @@ void play_cash_sound() {
 void play_door_sound() {
     installed_sound().get().play_door_sound();
 }
+void apply_sound_settings() {
+    installed_sound().get().apply_settings();
+}
 
 }  // namespace glimmerfen

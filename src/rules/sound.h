@@ -13,6 +13,8 @@ class Sound {
     virtual void stop_music() = 0;
     virtual void play_cash_sound() = 0;
     virtual void play_door_sound() = 0;
+    // Takes up the stored volumes now (the music playing changes at once).
+    virtual void apply_settings() {}
 };
 
 // Installs a sound implementation and hands back the one it replaces (silence when none).
@@ -22,5 +24,6 @@ void play_music(const std::string& track);
 void stop_music();
 void play_cash_sound();
 void play_door_sound();
+void apply_sound_settings();
 
 }  // namespace glimmerfen

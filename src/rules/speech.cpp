@@ -43,4 +43,8 @@ void silence_speech() {
     installed_speech().get().silence();
 }
 
+void apply_speech_settings() {
+    installed_speech().get().apply_settings();
+}
+
 }  // namespace glimmerfen

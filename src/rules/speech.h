@@ -13,6 +13,8 @@ class Speech {
     virtual void speak(const std::string& text, const std::string& character) = 0;
     // Stops the sentence being spoken now; a voice that cannot be interrupted ignores it.
     virtual void silence() {}
+    // Takes up the stored speech settings now rather than at the next sentence.
+    virtual void apply_settings() {}
 };
 
 // Installs a speech implementation and hands back the one it replaces.
@@ -26,5 +28,8 @@ void speak_again(const std::string& text, const std::string& character);
 
 // Stops the sentence the installed speech is speaking now (the silence key).
 void silence_speech();
+
+// Tells the installed speech that the player changed the speech settings.
+void apply_speech_settings();
 
 }  // namespace glimmerfen

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace glimmerfen {
+
+// Which voice speaks the game's sentences: the game's own character voices, or the speech
+// service the player's screen reader speaks through.
+inline constexpr std::string_view SPEECH_OUTPUT_GAME_VOICES = "game voices";
+inline constexpr std::string_view SPEECH_OUTPUT_SCREEN_READER = "screen reader";
+
+// Speech rate in words per minute, espeak-ng's own measure and limits; 150 is the local voice's
+// rate when the player never chose one.
+inline constexpr int SPEECH_RATE_MIN = 80;
+inline constexpr int SPEECH_RATE_NORMAL = 150;
+inline constexpr int SPEECH_RATE_MAX = 450;
+
+// Volumes are whole percentages of full volume.
+inline constexpr int VOLUME_MIN = 0;
+inline constexpr int VOLUME_FULL = 100;
+
+// The player's speech and sound settings as stored in `game_state` (`speech_output`,
+// `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`). A record without them
+// reads as the game sounded before they existed: game voices, the normal rate, full volumes.
+struct AudioSettings {
+    std::string speech_output{SPEECH_OUTPUT_GAME_VOICES};
+    int speech_rate = SPEECH_RATE_NORMAL;
+    int speech_volume = VOLUME_FULL;
+    int music_volume = VOLUME_FULL;
+    int effects_volume = VOLUME_FULL;
+
+    bool screen_reader() const { return speech_output == SPEECH_OUTPUT_SCREEN_READER; }
+    bool operator==(const AudioSettings&) const = default;
+};
+
+// Reads the settings with their fallbacks: an unknown speech output reads as game voices, a
+// number out of range is clamped into it, a value that is no number reads as its default.
+AudioSettings read_audio_settings();
+// Writes the settings as they are (the caller keeps them in range).
+void write_audio_settings(const AudioSettings& settings);
+
+// A percentage as a fraction of full volume, 0.0 to 1.0.
+double volume_fraction(int percent);
+
+// Tells the installed speech and sound to take up the stored settings now (the music's volume
+// changes at once; a screen reader that failed before is tried again).
+void apply_audio_settings();
+
+}  // namespace glimmerfen
