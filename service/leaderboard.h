@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
-#include "leaderboard_index.h"
+#include "memory_ranking.h"
+#include "ranking.h"
 #include "storage.h"
 
 namespace glimmerfen::service {
@@ -17,13 +19,15 @@ struct position_info {
     std::int64_t bubbles_to_next = 0;
 };
 
-// One row per player, the latest count submitted. The stored rows are the truth; the index is
-// rebuilt from them at start and kept in step with every submission. Restricted players are not
-// ranked: their rows stay stored but are left out of the index, at start and whenever the
-// service learns of a restriction (set by an operator command in another process).
+// One row per player, the latest count submitted. The stored rows are the truth; the ranking is
+// built from them and kept in step with every submission. Restricted players are not ranked:
+// their rows stay stored but are left out of the ranking, at start and whenever the service
+// learns of a restriction (set by an operator command in another process).
 class leaderboard_service {
   public:
-    explicit leaderboard_service(storage& store);
+    explicit leaderboard_service(
+        storage& store, std::unique_ptr<ranking> ranks = std::make_unique<memory_ranking>());
+    ~leaderboard_service();
 
     void load();
     // For players who are not restricted; a row left out before joins the ranking again.
@@ -37,13 +41,21 @@ class leaderboard_service {
     std::optional<position_info> position_of(std::int64_t account_id);
 
   private:
-    void leave_out_locked(std::int64_t account_id);
-    void rejoin_locked(std::int64_t account_id);
+    class rows_to_rank;
+
+    // Held around each change when the ranking lives in this process; a shared ranking is
+    // reached from many threads (and instances) at once.
+    std::unique_lock<std::mutex> serialise();
+    bool is_left_out(std::int64_t account_id);
+    void leave_out_ranked(std::int64_t account_id);
+    void rejoin(std::int64_t account_id);
 
     storage& store_;
+    std::unique_ptr<ranking> ranking_;
+    std::unique_ptr<rows_to_rank> rows_;
     std::mutex mutex_;
-    leaderboard_index index_;
-    // Players known to be restricted, whose rows are out of the index.
+    // Players known to be restricted, whose rows are out of the ranking.
+    std::mutex left_out_mutex_;
     std::unordered_set<std::int64_t> left_out_;
 };
 

@@ -9,6 +9,7 @@
 #include "data_folder.h"
 #include "http_server.h"
 #include "leaderboard.h"
+#include "leaderboard_ranking.h"
 #include "lifecycle_watch.h"
 #include "mailer.h"
 #include "port_file.h"
@@ -76,7 +77,7 @@ int run_service(const run_options& options) {
     settings.mail_from = options.mail_from;
     settings.limits = options.login;
     account_service accounts(store, *mail, settings);
-    leaderboard_service leaderboard(store);
+    leaderboard_service leaderboard(store, make_ranking(options.leaderboard_url));
     leaderboard.load();
     // Restricted players are out of the ranking before the first request. A scan of the accounts
     // for them is much faster than joining every score to its account while loading.

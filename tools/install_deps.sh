@@ -8,12 +8,18 @@ PACKAGES=(
     libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libsdl2-mixer-dev libespeak-ng-dev espeak-ng
     libspeechd-dev speech-dispatcher
     libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev
+    libhiredis-dev redis-server
     libpqxx-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth sox lame imagemagick openssl
     fonts-noto-color-emoji
     nodejs npm
+    # The Windows build: the cross compiler, what builds its libraries from Debian's sources, and
+    # Wine to run its tests.
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    dpkg-dev autoconf automake libtool tcl ninja-build zip
+    wine wine64 xdotool curl
 )
 
 missing=()

@@ -5,14 +5,44 @@
 #include <map>
 #include <thread>
 
+#include "redis_server.h"
 #include "service_api.h"
 #include "sqlite_connection.h"
 
 namespace glimmerfen::testing {
 namespace {
 
-class LeaderboardTest : public ::testing::Test {
+// Where the positions come from: the service's own memory, or a Redis server shared by instances.
+enum class ranking_kind { memory, redis };
+
+std::string name_of(const ::testing::TestParamInfo<ranking_kind>& info) {
+    return info.param == ranking_kind::memory ? "InMemory" : "Redis";
+}
+
+class LeaderboardTest : public ::testing::TestWithParam<ranking_kind> {
   protected:
+    LeaderboardTest() {
+        if (GetParam() == ranking_kind::redis) {
+            shared_redis().command({"FLUSHALL"});
+        }
+        restart();
+    }
+
+    std::vector<std::string> ranking_args() const {
+        if (GetParam() == ranking_kind::redis) {
+            return {"--leaderboard", shared_redis().url()};
+        }
+        return {};
+    }
+
+    void restart() {
+        if (service) {
+            ASSERT_EQ(service->stop(), 0);
+        }
+        service = std::make_unique<service_process>(dir.path() / "data", ranking_args());
+        client = std::make_unique<httplib::Client>(service->client());
+    }
+
     std::string email(const std::string& name) { return name + "@example.com"; }
 
     void enrol(const std::string& name) {
@@ -41,13 +71,15 @@ class LeaderboardTest : public ::testing::Test {
     }
 
     temp_dir dir;
-    std::unique_ptr<service_process> service =
-        std::make_unique<service_process>(dir.path() / "data");
-    std::unique_ptr<httplib::Client> client = std::make_unique<httplib::Client>(service->client());
+    std::unique_ptr<service_process> service;
+    std::unique_ptr<httplib::Client> client;
     std::map<std::string, std::string> tokens;
 };
 
-TEST_F(LeaderboardTest, PositionsCountOnlyPlayersWithMoreBubbles) {
+INSTANTIATE_TEST_SUITE_P(Rankings, LeaderboardTest,
+                         ::testing::Values(ranking_kind::memory, ranking_kind::redis), name_of);
+
+TEST_P(LeaderboardTest, PositionsCountOnlyPlayersWithMoreBubbles) {
     for (const auto* name : {"ash", "birch", "cedar", "dogwood", "elm"}) {
         enrol(name);
     }
@@ -73,16 +105,14 @@ TEST_F(LeaderboardTest, PositionsCountOnlyPlayersWithMoreBubbles) {
     expect_position("birch", 4, 4, 51);
 }
 
-TEST_F(LeaderboardTest, TheOrderSurvivesARestart) {
+TEST_P(LeaderboardTest, TheOrderSurvivesARestart) {
     for (const auto* name : {"ash", "birch", "cedar"}) {
         enrol(name);
     }
     submit("ash", 10);
     submit("birch", 9'000'000'000'000LL);
     submit("cedar", 10);
-    ASSERT_EQ(service->stop(), 0);
-    service = std::make_unique<service_process>(dir.path() / "data");
-    client = std::make_unique<httplib::Client>(service->client());
+    restart();
 
     expect_position("birch", 1, 3, 0);
     expect_position("ash", 2, 3, 9'000'000'000'000LL - 10 + 1);
@@ -91,7 +121,7 @@ TEST_F(LeaderboardTest, TheOrderSurvivesARestart) {
     expect_position("ash", 3, 3, 2);
 }
 
-TEST_F(LeaderboardTest, OnlyWholeNonNegativeCountsAreAccepted) {
+TEST_P(LeaderboardTest, OnlyWholeNonNegativeCountsAreAccepted) {
     enrol("ash");
     for (const auto& bubbles : {json(-1), json(1.5), json("100"), json(nullptr), json(1e19),
                                 json(18446744073709551615ULL)}) {
@@ -122,7 +152,7 @@ bool eventually(const std::function<bool()>& holds) {
     return true;
 }
 
-TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
+TEST_P(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     for (const auto* name : {"ash", "birch", "cedar", "dogwood"}) {
         enrol(name);
     }
@@ -154,9 +184,7 @@ TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     EXPECT_EQ(position("cedar").body["error"], "ACCOUNT_BLOCKED");
     expect_position("dogwood", 2, 2, 91);
 
-    ASSERT_EQ(service->stop(), 0);
-    service = std::make_unique<service_process>(dir.path() / "data");
-    client = std::make_unique<httplib::Client>(service->client());
+    restart();
     expect_position("ash", 1, 2, 0);
 
     ASSERT_EQ(operator_command({"unrestrict"}), 0);
@@ -166,7 +194,7 @@ TEST_F(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     expect_position("birch", 1, 3, 0);
 }
 
-TEST_F(LeaderboardTest, NamesLongerThan64CharactersAreRefused) {
+TEST_P(LeaderboardTest, NamesLongerThan64CharactersAreRefused) {
     enrol("ash");
     auto named = [&](const std::string& username) {
         return post(*client, "/prod/leaderboard",
