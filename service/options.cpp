@@ -18,6 +18,7 @@ constexpr const char* USAGE = R"(Usage:
       Lifts a restriction.
   glimmerfen-service seed-leaderboard --data-dir DIR --players N
       Fills a new, empty data folder with N synthetic players (for load tests).
+  Each command takes --database URL in place of --data-dir for a PostgreSQL database.
 
 Options:
   --listen ADDR            address to listen on (default 127.0.0.1)
@@ -211,9 +212,21 @@ run_options parse_run(flag_reader& flags) {
     return options;
 }
 
+// Operator commands work on a data folder's SQLite file or, with --database, on PostgreSQL.
+void parse_store(flag_reader& flags, std::string& data_dir,
+                 std::optional<std::string>& database_url) {
+    database_url = flags.take("--database");
+    if (database_url) {
+        check_database_url(*database_url);
+        data_dir = flags.take("--data-dir").value_or("");
+    } else {
+        data_dir = flags.take_required("--data-dir");
+    }
+}
+
 restrict_options parse_restrict(flag_reader& flags) {
     restrict_options options;
-    options.data_dir = flags.take_required("--data-dir");
+    parse_store(flags, options.data_dir, options.database_url);
     options.email = flags.take_required("--email");
     options.status = flags.take_required("--status");
     if (options.status != "banned" && options.status != "blocked") {
@@ -226,7 +239,7 @@ restrict_options parse_restrict(flag_reader& flags) {
 
 unrestrict_options parse_unrestrict(flag_reader& flags) {
     unrestrict_options options;
-    options.data_dir = flags.take_required("--data-dir");
+    parse_store(flags, options.data_dir, options.database_url);
     options.email = flags.take_required("--email");
     flags.expect_nothing_left();
     return options;
@@ -234,7 +247,7 @@ unrestrict_options parse_unrestrict(flag_reader& flags) {
 
 seed_options parse_seed(flag_reader& flags) {
     seed_options options;
-    options.data_dir = flags.take_required("--data-dir");
+    parse_store(flags, options.data_dir, options.database_url);
     options.players = parse_number("--players", flags.take_required("--players"), 1, 100'000'000);
     flags.expect_nothing_left();
     return options;

@@ -47,6 +47,7 @@ struct run_options {
 
 struct restrict_options {
     std::string data_dir;
+    std::optional<std::string> database_url;
     std::string email;
     std::string status;
     std::optional<std::string> message;
@@ -54,11 +55,13 @@ struct restrict_options {
 
 struct unrestrict_options {
     std::string data_dir;
+    std::optional<std::string> database_url;
     std::string email;
 };
 
 struct seed_options {
     std::string data_dir;
+    std::optional<std::string> database_url;
     std::int64_t players = 0;
 };
 

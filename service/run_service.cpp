@@ -15,7 +15,7 @@
 #include "port_file.h"
 #include "restriction_watch.h"
 #include "routes.h"
-#include "sqlite_storage.h"
+#include "served_storage.h"
 
 namespace glimmerfen::service {
 
@@ -49,9 +49,9 @@ const char* reason_text(stop_reason reason) {
 
 // A failed look is reported and the service goes on: it happens only with a database served
 // despite damage, or one locked for longer than the busy timeout.
-void follow_restrictions(restriction_watch& watch, leaderboard_service& leaderboard) {
+void follow_restrictions(served_storage& served, leaderboard_service& leaderboard) {
     try {
-        if (auto restricted = watch.restricted_if_changed()) {
+        if (auto restricted = served.restricted_if_changed()) {
             leaderboard.apply_restrictions(*restricted);
         }
     } catch (const std::exception& error) {
@@ -67,9 +67,8 @@ int run_service(const run_options& options) {
     stop_signals signals;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    prepare_data_folder(options.data_dir, {options.init, options.allow_damaged_database});
-    sqlite_storage store(database_path(options.data_dir));
-    create_outbox(options.data_dir);
+    served_storage served(options);
+    storage& store = served.store();
     auto mail = make_mailer({outbox_path(options.data_dir), options.smtp_url, options.mail_from});
     account_settings settings;
     settings.cost = options.cost;
@@ -81,8 +80,7 @@ int run_service(const run_options& options) {
     leaderboard.load();
     // Restricted players are out of the ranking before the first request. A scan of the accounts
     // for them is much faster than joining every score to its account while loading.
-    restriction_watch restrictions(options.data_dir);
-    follow_restrictions(restrictions, leaderboard);
+    follow_restrictions(served, leaderboard);
     service_context context{store, accounts, leaderboard, system_unix_time};
 
     auto server = make_server(tls_of(options),
@@ -105,7 +103,7 @@ int run_service(const run_options& options) {
 
     auto reason = wait_for_stop(
         signals, options.parent_pid, [&] { return running.ended(); },
-        [&] { follow_restrictions(restrictions, leaderboard); });
+        [&] { follow_restrictions(served, leaderboard); });
     running.stop();
     std::cout << "glimmerfen-service stopped " << reason_text(reason) << std::endl;
     curl_global_cleanup();

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_backend.h"
+
 extern char** environ;
 
 namespace glimmerfen::testing {
@@ -94,6 +96,10 @@ service_process::service_process(std::filesystem::path data_dir, std::vector<std
     // A test that crashes leaves no service behind.
     if (!given("--parent-pid")) {
         args.insert(args.end(), {"--parent-pid", std::to_string(::getpid())});
+    }
+    if (!given("--database")) {
+        auto backend = backend_args(data_dir_);
+        args.insert(args.end(), backend.begin(), backend.end());
     }
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = spawn(args, output_path_);
@@ -182,6 +188,13 @@ int run_service_command(const std::vector<std::string>& args, std::string* outpu
     auto output_path = scratch.path() / "command.out";
     std::vector<std::string> full{service_binary()};
     full.insert(full.end(), args.begin(), args.end());
+    // An operator command on a data folder works on that folder's database, whichever it is.
+    auto data_dir = std::find(args.begin(), args.end(), "--data-dir");
+    if (data_dir != args.end() && data_dir + 1 != args.end() &&
+        std::find(args.begin(), args.end(), "--database") == args.end()) {
+        auto backend = backend_args(*(data_dir + 1));
+        full.insert(full.end(), backend.begin(), backend.end());
+    }
     pid_t pid = spawn(full, output_path);
     int status = 0;
     ::waitpid(pid, &status, 0);

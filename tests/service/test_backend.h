@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace glimmerfen::testing {
+
+// The service tests run once per storage backend: on the SQLite file of the data folder (the
+// default), and with GLIMMERFEN_TEST_BACKEND=postgresql on a database of the test cluster. There,
+// each data folder stands for a database of its own, made at its first use and dropped when the
+// test process ends, so a service restarted on the same folder finds its data again.
+bool testing_postgres();
+
+// "--database URL" for the database of `data_dir` on PostgreSQL; nothing on SQLite.
+std::vector<std::string> backend_args(const std::filesystem::path& data_dir);
+
+// For tests that change what a service stored behind its back. The SQL must read the same on
+// both backends (plain INSERT, UPDATE and SELECT do).
+void execute_sql(const std::filesystem::path& data_dir, const std::string& sql);
+std::int64_t query_int64(const std::filesystem::path& data_dir, const std::string& sql);
+// 'text' with its quotes doubled, for splicing a test's own values into such SQL.
+std::string sql_quoted(const std::string& text);
+
+}  // namespace glimmerfen::testing
