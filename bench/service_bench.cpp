@@ -1,6 +1,9 @@
 // The service through its real HTTP path on loopback: a save round trip, and the leaderboard
-// position at a thousand and at a million players; beside them, the ranking question asked of the
-// in-memory index alone and of SQLite's index, to show what answering from memory is worth.
+// position at a thousand and at a million players, on the embedded backend (SQLite, ranking in
+// memory, one instance) and on the shared one (PostgreSQL and Redis, one and two instances);
+// beside them, the ranking question asked of the in-memory index alone, of SQLite's index, and of
+// Redis directly (ZREVRANK + ZCARD), and at the end the ratio of the service's position to
+// Redis's own answer.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,8 +13,12 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "leaderboard_index.h"
+#include "postgres_server.h"
+#include "redis_connection.h"
+#include "redis_server.h"
 #include "service_api.h"
 #include "service_process.h"
 
@@ -70,27 +77,50 @@ std::string resident_memory(pid_t pid) {
     return "VmRSS unknown";
 }
 
-// One service over a seeded data folder, with one real player logged in.
-struct seeded_service {
-    explicit seeded_service(std::int64_t players) {
-        auto data = dir.path() / "data";
+enum backend_kind : std::int64_t { SQLITE = 0, SHARED = 1 };
+
+const std::string REDIS_SET = "glimmerfen:leaderboard";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int redis_db_for(std::int64_t players) {
+    return players <= 1000 ? 1 : 2;
+}
+
+std::string database_for(std::int64_t players) {
+    return "bench_" + std::to_string(players);
+}
+
+// Services over a seeded store with one real player logged in: one SQLite data folder, or one
+// PostgreSQL database and one Redis database that a second instance may join.
+struct deployment {
+    deployment(backend_kind backend, std::int64_t players) : backend(backend), players(players) {
         auto start = std::chrono::steady_clock::now();
-        if (run_service_command({"seed-leaderboard", "--data-dir", data.string(), "--players",
-                                 std::to_string(players)}) != 0) {
+        std::vector<std::string> seed{"seed-leaderboard", "--players", std::to_string(players)};
+        if (backend == SHARED) {
+            test_postgres().create_database(database_for(players));
+            shared_redis().command({"FLUSHDB"}, redis_db_for(players));
+            shared_args = {"--database", test_postgres().url(database_for(players)),
+                           "--leaderboard", shared_redis().url(redis_db_for(players))};
+            seed.insert(seed.end(), {"--database", test_postgres().url(database_for(players))});
+        } else {
+            seed.insert(seed.end(), {"--data-dir", (dir.path() / "data0").string()});
+        }
+        if (run_service_command(seed) != 0) {
             throw std::runtime_error("seeding failed");
         }
-        auto seeded = std::chrono::steady_clock::now();
-        service = std::make_unique<service_process>(data);
-        auto started = std::chrono::steady_clock::now();
-        std::cerr << players << " players: seeded in "
-                  << std::chrono::duration<double>(seeded - start).count()
-                  << " s, service ready in "
-                  << std::chrono::duration<double>(started - seeded).count()
-                  << " s (index loaded), service " << resident_memory(service->pid()) << "\n";
-        token = create_player(*service, PLAYER, "Bench");
-        client = std::make_unique<httplib::Client>(service->client());
-        client->set_keep_alive(true);
-        post(*client, "/prod/leaderboard",
+        auto seeded = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        add_instance();
+        std::cerr << players << " players on " << (backend == SHARED ? "PostgreSQL" : "SQLite")
+                  << ": seeded in " << seeded << " s, first service ready in "
+                  << seconds_since(start) << " s ("
+                  << (backend == SHARED ? "Redis set rebuilt" : "index loaded") << "), service "
+                  << resident_memory(instances[0]->pid()) << redis_memory() << "\n";
+        token = create_player(*instances[0], PLAYER, "Bench");
+        post(*clients[0], "/prod/leaderboard",
              {{"userId", PLAYER},
               {"bubbles", PLAYER_BUBBLES},
               {"username", "Bench"},
@@ -98,29 +128,64 @@ struct seeded_service {
              token);
     }
 
+    // What the sorted set takes in Redis, for the operator's sizing.
+    std::string redis_memory() const {
+        if (backend != SHARED) {
+            return "";
+        }
+        glimmerfen::service::redis_settings settings;
+        settings.port = shared_redis().port();
+        settings.db = redis_db_for(players);
+        glimmerfen::service::redis_connection redis(settings);
+        auto bytes = glimmerfen::service::integer_of(
+            *redis.command({"MEMORY", "USAGE", REDIS_SET, "SAMPLES", "0"}));
+        return ", Redis set " + std::to_string(bytes / 1024) + " KiB";
+    }
+
+    void add_instance() {
+        auto data = dir.path() / ("data" + std::to_string(instances.size()));
+        instances.push_back(std::make_unique<service_process>(data, shared_args));
+        clients.push_back(std::make_unique<httplib::Client>(instances.back()->client()));
+        clients.back()->set_keep_alive(true);
+    }
+
+    // The client for the next request when `count` instances take turns.
+    httplib::Client& next_client(std::int64_t count) {
+        while (static_cast<std::int64_t>(instances.size()) < count) {
+            add_instance();
+        }
+        return *clients[static_cast<std::size_t>(turn++ % count)];
+    }
+
+    backend_kind backend;
+    std::int64_t players;
     temp_dir dir;
-    std::unique_ptr<service_process> service;
+    std::vector<std::string> shared_args;
+    std::vector<std::unique_ptr<service_process>> instances;
+    std::vector<std::unique_ptr<httplib::Client>> clients;
     std::string token;
-    std::unique_ptr<httplib::Client> client;
+    std::uint64_t turn = 0;
 };
 
-seeded_service& service_with(std::int64_t players) {
-    static std::map<std::int64_t, std::unique_ptr<seeded_service>> services;
-    auto& slot = services[players];
+deployment& deployment_of(std::int64_t backend, std::int64_t players) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, std::unique_ptr<deployment>> made;
+    auto& slot = made[{backend, players}];
     if (!slot) {
-        slot = std::make_unique<seeded_service>(players);
+        slot = std::make_unique<deployment>(static_cast<backend_kind>(backend), players);
     }
     return *slot;
 }
 
+// Arguments: backend, players, instances. With two instances the requests alternate between
+// them, and each save is read back through the instance that did not write it.
 void BM_SaveRoundTrip(benchmark::State& state) {
-    auto& setup = service_with(1000);
+    auto& setup = deployment_of(state.range(0), state.range(1));
     const json body{{"userId", PLAYER}, {"gameState", typical_save()}};
     const auto text = body.dump();
     const auto path = with_user("/prod/save", PLAYER);
     for (auto _ : state) {
-        auto stored = post_text(*setup.client, "/prod/save", text, setup.token);
-        auto fetched = get(*setup.client, path, setup.token);
+        auto stored = post_text(setup.next_client(state.range(2)), "/prod/save", text, setup.token);
+        auto fetched = get(setup.next_client(state.range(2)), path, setup.token);
         if (stored.status != 200 || fetched.status != 200) {
             state.SkipWithError("the round trip failed");
             break;
@@ -130,14 +195,13 @@ void BM_SaveRoundTrip(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
     state.counters["save_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_LeaderboardPosition(benchmark::State& state) {
-    auto& setup = service_with(state.range(0));
+    auto& setup = deployment_of(state.range(0), state.range(1));
     const auto path = with_user("/prod/leaderboard", PLAYER);
     json last;
     for (auto _ : state) {
-        auto answer = get(*setup.client, path, setup.token);
+        auto answer = get(setup.next_client(state.range(2)), path, setup.token);
         if (answer.status != 200) {
             state.SkipWithError("no position");
             break;
@@ -147,7 +211,40 @@ void BM_LeaderboardPosition(benchmark::State& state) {
     state.counters["position"] = last.value("position", 0.0);
     state.counters["players"] = last.value("totalPlayers", 0.0);
 }
-BENCHMARK(BM_LeaderboardPosition)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void shapes(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"backend", "players", "instances"});
+    for (std::int64_t players : {1000, 1'000'000}) {
+        bench->Args({SQLITE, players, 1});
+        bench->Args({SHARED, players, 1});
+        bench->Args({SHARED, players, 2});
+    }
+}
+BENCHMARK(BM_SaveRoundTrip)->Apply(shapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeaderboardPosition)->Apply(shapes)->Unit(benchmark::kMicrosecond);
+
+// What the shared ranking costs at its source: the player's rank and the count of players asked
+// of Redis directly, both in one round trip, on the set the services use.
+void BM_RedisRankDirect(benchmark::State& state) {
+    auto& setup = deployment_of(SHARED, state.range(0));
+    auto member = test_postgres().query(database_for(setup.players),
+                                        "SELECT id FROM accounts WHERE email = '" + PLAYER + "'");
+    glimmerfen::service::redis_settings settings;
+    settings.port = shared_redis().port();
+    settings.db = redis_db_for(setup.players);
+    glimmerfen::service::redis_connection redis(settings);
+    for (auto _ : state) {
+        redis.append({"ZREVRANK", REDIS_SET, member});
+        redis.append({"ZCARD", REDIS_SET});
+        benchmark::DoNotOptimize(redis.read_reply());
+        benchmark::DoNotOptimize(redis.read_reply());
+    }
+}
+BENCHMARK(BM_RedisRankDirect)
+    ->ArgName("players")
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same question without HTTP and storage: the order-statistic tree alone.
 void BM_IndexCountAbove(benchmark::State& state) {
@@ -166,9 +263,9 @@ BENCHMARK(BM_IndexCountAbove)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicro
 
 // What the ranking would cost if asked of SQLite on every request, even with bubbles indexed.
 void BM_SqliteCountAbove(benchmark::State& state) {
-    auto& setup = service_with(state.range(0));
+    auto& setup = deployment_of(SQLITE, state.range(0));
     sqlite3* db = nullptr;
-    sqlite3_open_v2((setup.service->data_dir() / "glimmerfen.db").c_str(), &db,
+    sqlite3_open_v2((setup.instances[0]->data_dir() / "glimmerfen.db").c_str(), &db,
                     SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* count = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM leaderboard WHERE bubbles > ?1", -1, &count,
@@ -184,6 +281,56 @@ void BM_SqliteCountAbove(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteCountAbove)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// Prints, after the table, how many times Redis's own answer the service's position takes.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                real_time_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (std::int64_t players : {1000, 1'000'000}) {
+            auto players_text = std::to_string(players);
+            auto direct = real_time_.find("BM_RedisRankDirect/players:" + players_text);
+            if (direct == real_time_.end()) {
+                continue;
+            }
+            for (int instances : {1, 2}) {
+                auto position =
+                    real_time_.find("BM_LeaderboardPosition/backend:1/players:" + players_text +
+                                    "/instances:" + std::to_string(instances));
+                if (position != real_time_.end()) {
+                    GetOutputStream() << "position through the service / ZREVRANK+ZCARD at "
+                                      << players_text << " players, " << instances
+                                      << (instances == 1 ? " instance: " : " instances: ")
+                                      << position->second / direct->second << "\n";
+                }
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> real_time_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // Before any deployment, so that the services stop before the servers they use.
+    test_postgres();
+    shared_redis();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
