@@ -7,8 +7,7 @@
 #include "accounts.h"
 #include "login_limiter.h"
 #include "service_api.h"
-#include "sqlite_connection.h"
-#include "sqlite_storage.h"
+#include "test_backend.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -309,15 +308,14 @@ class AccountRulesTest : public ::testing::Test {
     }
     bool live(const std::string& token) { return accounts.authenticate(token).has_value(); }
     std::int64_t stored_sessions() {
-        service::sqlite_connection reader(database.string(), service::open_mode::existing);
-        return reader.query_int64("SELECT count(*) FROM sessions");
+        return query_int64(dir.path(), "SELECT count(*) FROM sessions");
     }
 
     static constexpr std::int64_t DAY = 24 * 3600;
     const std::string EMAIL = "wren@example.com";
     temp_dir dir;
-    std::filesystem::path database = dir.path() / "glimmerfen.db";
-    service::sqlite_storage store{database.string()};
+    std::unique_ptr<service::storage> owned_store = open_test_storage(dir.path());
+    service::storage& store = *owned_store;
     recording_mailer mailer;
     std::int64_t now = 1'700'000'000;
     service::account_service accounts{store, mailer, settings(), [this] { return now; }};

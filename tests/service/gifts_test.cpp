@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "service_api.h"
-#include "sqlite_connection.h"
+#include "test_backend.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -52,11 +52,7 @@ class GiftsTest : public ::testing::Test {
     reply search(const std::string& query, const std::string& token) {
         return get(*client, "/prod/search?query=" + query, token);
     }
-    void execute_sql(const std::string& sql) {
-        service::sqlite_connection db((service->data_dir() / "glimmerfen.db").string(),
-                                      service::open_mode::existing);
-        db.execute_script(sql.c_str());
-    }
+    void execute_sql(const std::string& sql) { testing::execute_sql(service->data_dir(), sql); }
     void restart() {
         ASSERT_EQ(service->stop(), 0);
         service = std::make_unique<service_process>(dir.path() / "data");

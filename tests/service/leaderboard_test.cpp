@@ -7,7 +7,7 @@
 
 #include "redis_server.h"
 #include "service_api.h"
-#include "sqlite_connection.h"
+#include "test_backend.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -174,13 +174,8 @@ TEST_P(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     expect_position("cedar", 2, 3, 51);
 
     // Set behind the service's back, the restriction is learnt at the player's next call.
-    {
-        service::sqlite_connection db((service->data_dir() / "glimmerfen.db").string(),
-                                      service::open_mode::existing);
-        db.execute_script(
-            "UPDATE accounts SET restriction = 'blocked' "
-            "WHERE email = 'cedar@example.com'");
-    }
+    execute_sql(service->data_dir(),
+                "UPDATE accounts SET restriction = 'blocked' WHERE email = 'cedar@example.com'");
     EXPECT_EQ(position("cedar").body["error"], "ACCOUNT_BLOCKED");
     expect_position("dogwood", 2, 2, 91);
 

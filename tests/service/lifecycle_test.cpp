@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "service_api.h"
+#include "test_backend.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -36,17 +37,6 @@ std::string hex_to_bytes(const std::string& hex) {
         bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     }
     return bytes;
-}
-
-// Every file the database consists of: the main file, and the WAL and its index while open.
-std::string database_bytes(const std::filesystem::path& data_dir) {
-    std::string all;
-    for (const auto* name : {"glimmerfen.db", "glimmerfen.db-wal", "glimmerfen.db-shm"}) {
-        if (std::filesystem::exists(data_dir / name)) {
-            all += file_bytes(data_dir / name);
-        }
-    }
-    return all;
 }
 
 TEST(LifecycleTest, AnnouncesItsAddressAndStopsCleanlyOnSigterm) {
@@ -124,11 +114,11 @@ TEST(LifecycleTest, TheDatabaseNeverHoldsAPasswordOrATokenInClear) {
         EXPECT_EQ(bytes.find(token), std::string::npos) << "token " << when;
         EXPECT_EQ(bytes.find(hex_to_bytes(token)), std::string::npos) << "raw token " << when;
     };
-    check(database_bytes(service.data_dir()), "while running");
+    check(stored_bytes(service.data_dir()), "while running");
     EXPECT_EQ(service.standard_output().find(password), std::string::npos);
     EXPECT_EQ(service.standard_output().find(token), std::string::npos);
     ASSERT_EQ(service.stop(), 0);
-    check(database_bytes(service.data_dir()), "after stopping");
+    check(stored_bytes(service.data_dir()), "after stopping");
 }
 
 TEST(LifecycleTest, TheCommandLineIsCheckedBeforeAnythingStarts) {
@@ -268,6 +258,9 @@ struct start_case {
 // A lost database must not quietly become an empty one (every player gone, their addresses free
 // to register again), and a database the service cannot write or trust must not be served.
 TEST(LifecycleTest, StartsOnlyOnAFolderItCanServeWhole) {
+    if (testing_postgres()) {
+        GTEST_SKIP() << "the data folder's own database file";
+    }
     for (const auto& row : std::vector<start_case>{
              {"a missing folder", remove_folder, {}, 0, "listening on"},
              {"an empty folder", empty_folder, {}, 0, "listening on"},
@@ -314,6 +307,9 @@ int mode_of(const std::filesystem::path& path) {
 
 // The database holds password hashes, addresses and saves.
 TEST(LifecycleTest, KeepsItsDataFromOtherUsersOfTheMachine) {
+    if (testing_postgres()) {
+        GTEST_SKIP() << "the data folder's own database file";
+    }
     temp_dir dir;
     auto data = dir.path() / "data";
     auto expect_private = [&](const std::string& when) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service_api.h"
-#include "sqlite_connection.h"
+#include "test_backend.h"
 
 namespace glimmerfen::testing {
 namespace {
@@ -181,14 +181,9 @@ TEST_F(SavesTest, RestrictedAccountsAreToldWhyAndCannotSave) {
 // What a damaged database might hand back in place of a save the service once wrote.
 TEST_F(SavesTest, ASaveThatIsNoLongerJsonIsNeverSent) {
     store(typical_save(), token);
-    service::sqlite_connection db((service.data_dir() / "glimmerfen.db").string(),
-                                  service::open_mode::existing);
-    service::sqlite_statement damage(db.handle(), "UPDATE saves SET game_state = ?1");
     for (const std::string& stored : {std::string(R"({"bubbleCount": "12)"), std::string(""),
                                       std::string("[1, 2]"), std::string("null")}) {
-        damage.bind(1, std::string_view(stored));
-        ASSERT_EQ(damage.execute(), 1);
-        damage.reset();
+        execute_sql(service.data_dir(), "UPDATE saves SET game_state = " + sql_quoted(stored));
         auto answer = fetch(token);
         EXPECT_EQ(answer.status, 500) << stored;
         EXPECT_EQ(answer.body["success"], false) << stored;

@@ -1,12 +1,18 @@
 #include "test_backend.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "postgres_server.h"
+#include "postgres_storage.h"
 #include "sqlite_connection.h"
+#include "sqlite_storage.h"
 
 namespace glimmerfen::testing {
 
@@ -14,12 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The databases this process made, dropped when it ends (after its services were stopped).
+// The databases this process made, dropped when its tests are done (their services stopped).
 class made_databases {
   public:
     // The cluster is made first, so that it is still there when this registry goes.
     made_databases() { test_postgres(); }
-    ~made_databases() {
+
+    void drop_all() {
+        std::lock_guard lock(mutex_);
         for (const auto& name : names_) {
             try {
                 test_postgres().drop_database(name);
@@ -27,6 +35,7 @@ class made_databases {
                 // The cluster goes with its folder at the end of the run anyway.
             }
         }
+        names_.clear();
     }
 
     const std::string& ensure(const fs::path& data_dir) {
@@ -56,6 +65,19 @@ made_databases& databases() {
     return made;
 }
 
+// Not a static destructor: libpqxx's own statics may be gone by then.
+class dropping_environment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (testing_postgres()) {
+            databases().drop_all();
+        }
+    }
+};
+
+[[maybe_unused]] const auto* const DROPPING =
+    ::testing::AddGlobalTestEnvironment(new dropping_environment);
+
 fs::path sqlite_file(const fs::path& data_dir) {
     return data_dir / "glimmerfen.db";
 }
@@ -73,6 +95,36 @@ std::vector<std::string> backend_args(const fs::path& data_dir) {
     }
     const auto& name = databases().ensure(data_dir);
     return {"--database", test_postgres().url(name)};
+}
+
+std::unique_ptr<service::storage> open_test_storage(const fs::path& data_dir) {
+    if (testing_postgres()) {
+        const auto& name = databases().ensure(data_dir);
+        return std::make_unique<service::postgres_storage>(test_postgres().url(name));
+    }
+    return std::make_unique<service::sqlite_storage>(sqlite_file(data_dir).string());
+}
+
+std::string stored_bytes(const fs::path& data_dir) {
+    if (testing_postgres()) {
+        return test_postgres().query(
+            databases().ensure(data_dir),
+            "SELECT string_agg(row_text, E'\\n') FROM ("
+            "SELECT t::text AS row_text FROM accounts t UNION ALL "
+            "SELECT t::text FROM sessions t UNION ALL SELECT t::text FROM saves t UNION ALL "
+            "SELECT t::text FROM leaderboard t UNION ALL SELECT t::text FROM gifts t) rows");
+    }
+    std::string all;
+    for (const auto* suffix : {"", "-wal", "-shm"}) {
+        auto path = data_dir / ("glimmerfen.db" + std::string(suffix));
+        if (fs::exists(path)) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            all += bytes.str();
+        }
+    }
+    return all;
 }
 
 void execute_sql(const fs::path& data_dir, const std::string& sql) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "storage.h"
 
 namespace glimmerfen::testing {
 
@@ -15,6 +18,13 @@ bool testing_postgres();
 
 // "--database URL" for the database of `data_dir` on PostgreSQL; nothing on SQLite.
 std::vector<std::string> backend_args(const std::filesystem::path& data_dir);
+
+// The storage a service on `data_dir` would use, opened in this process.
+std::unique_ptr<service::storage> open_test_storage(const std::filesystem::path& data_dir);
+
+// Everything stored for a service on `data_dir`: the bytes of the SQLite files, or the text of
+// every row of every table on PostgreSQL. For tests that look for what must never be stored.
+std::string stored_bytes(const std::filesystem::path& data_dir);
 
 // For tests that change what a service stored behind its back. The SQL must read the same on
 // both backends (plain INSERT, UPDATE and SELECT do).
