@@ -24,8 +24,8 @@ debian_source() {
     folder=$(find "$windows_sources" -maxdepth 1 -type d -name "$package-[0-9]*" -print -quit)
     if [[ -z "$folder" ]]; then
         for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
-            if (cd "$windows_sources" && apt-get source -qq --download-only "$package=$version" >&2); then
-                (cd "$windows_sources" && dpkg-source -x "${package}_${version#*:}.dsc" >&2)
+            if (cd "$windows_sources" && apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1); then
+                (cd "$windows_sources" && dpkg-source -x "${package}_${version#*:}.dsc" >/dev/null 2>&1)
                 break
             fi
         done
@@ -111,11 +111,12 @@ autotools_build() {
     # Some Debian sources come from a git tree and carry no generated configure script.
     [[ -x "$source/configure" ]] || (cd "$source" && autoreconf -fi >/dev/null 2>&1)
     (cd "$build" && "$source/configure" --host=$windows_host --prefix="$windows_prefix" \
-        --enable-shared --disable-static "$@" >/dev/null && make -j "$jobs" >/dev/null && make install >/dev/null)
+        "$@" >/dev/null && make -j "$jobs" >/dev/null && make install >/dev/null)
 }
 
 build_libsodium() {
-    autotools_build "$(debian_source libsodium)" "$windows_sources/libsodium-build" --disable-ssp
+    autotools_build "$(debian_source libsodium)" "$windows_sources/libsodium-build" --enable-shared --disable-static \
+        --disable-ssp
 }
 
 # libcurl with Windows' own TLS (Schannel) and only the protocols the game and the service use.
@@ -133,6 +134,7 @@ build_curl() {
         make -C include install >/dev/null && make install-pkgconfigDATA install-binSCRIPTS >/dev/null)
 }
 
+# The game uses SDL for its audio only.
 build_sdl2() {
     cmake_build "$(debian_source libsdl2)" "$windows_sources/sdl2-build" -DSDL_SHARED=ON -DSDL_STATIC=OFF \
         -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
@@ -150,7 +152,8 @@ build_sdl2_mixer() {
 
 # libpng for wxWidgets' PNG images (Debian's wxWidgets source leaves its own copy out).
 build_libpng() {
-    autotools_build "$(debian_source libpng1.6)" "$windows_sources/libpng-build" --disable-tools
+    autotools_build "$(debian_source libpng1.6)" "$windows_sources/libpng-build" --enable-shared --disable-static \
+        --disable-tools
 }
 
 # wxMSW: base and core (with the data view, accessibility and PNG) and nothing the game does not use.
@@ -158,7 +161,7 @@ build_wxwidgets() {
     local source
     source=$(debian_source wxwidgets3.2)
     CFLAGS="-O1 -g0 -pipe" CXXFLAGS="-O1 -g0 -pipe" autotools_build "$source" "$windows_sources/wx-build" \
-        --with-msw --enable-unicode --enable-accessibility --disable-debug_info --disable-precomp-headers \
+        --enable-shared --with-msw --enable-unicode --enable-accessibility --disable-debug_info --disable-precomp-headers \
         --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat \
         --without-liblzma --without-opengl --with-regex=builtin --disable-xrc --disable-html --disable-htmlhelp \
         --disable-webview --disable-stc --disable-richtext --disable-mediactrl --disable-ribbon \
