@@ -6,7 +6,7 @@
 
 #include "data_folder.h"
 #include "email_address.h"
-#include "postgres_storage.h"
+#include "postgres_serving.h"
 #include "restriction_watch.h"
 #include "served_storage.h"
 #include "service_urls.h"
@@ -31,7 +31,7 @@ void tell_running_services(const std::optional<std::string>& database_url,
 
 std::unique_ptr<storage> open_for_seeding(const seed_options& options) {
     if (options.database_url) {
-        return std::make_unique<postgres_storage>(*options.database_url);
+        return open_postgres_storage(*options.database_url, false);
     }
     prepare_data_folder(options.data_dir, {});
     return std::make_unique<sqlite_storage>(database_path(options.data_dir));

@@ -11,8 +11,7 @@
 
 namespace glimmerfen::service {
 
-class postgres_instance_lock;
-class postgres_restriction_watch;
+class postgres_serving;
 class restriction_watch;
 
 // The storage a running service serves from, and what comes with each kind: the SQLite file in
@@ -24,15 +23,14 @@ class served_storage {
     explicit served_storage(const run_options& options);
     ~served_storage();
 
-    storage& store() { return *store_; }
+    storage& store();
     // The accounts restricted now: at the first call, then after an operator changed one.
     std::optional<std::vector<std::int64_t>> restricted_if_changed();
 
   private:
-    std::unique_ptr<storage> store_;
-    std::unique_ptr<postgres_instance_lock> instance_lock_;
+    std::unique_ptr<storage> file_store_;
     std::unique_ptr<restriction_watch> file_watch_;
-    std::unique_ptr<postgres_restriction_watch> database_watch_;
+    std::unique_ptr<postgres_serving> database_;
 };
 
 // For the operator commands: the storage of an existing data folder, or the database given.
