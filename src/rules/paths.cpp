@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "rules/platform_paths.h"
+
 namespace glimmerfen {
 
 namespace {
@@ -13,9 +15,8 @@ std::filesystem::path env_path(const char* name) {
 }
 
 std::filesystem::path executable_dir() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : exe.parent_path();
+    auto exe = executable_path();
+    return exe.empty() ? exe : exe.parent_path();
 }
 
 }  // namespace
@@ -24,10 +25,7 @@ std::filesystem::path data_dir() {
     if (auto home = env_path("GLIMMERFEN_HOME"); !home.empty()) {
         return home;
     }
-    if (auto xdg = env_path("XDG_DATA_HOME"); !xdg.empty()) {
-        return xdg / "glimmerfen";
-    }
-    return env_path("HOME") / ".local" / "share" / "glimmerfen";
+    return default_data_dir();
 }
 
 std::optional<std::filesystem::path> installed_resource_dir() {
@@ -52,7 +50,10 @@ std::filesystem::path resource_dir() {
 }
 
 std::filesystem::path legacy_save_path() {
-    return data_dir() / "bubble_progress.txt";
+    if (auto home = env_path("GLIMMERFEN_HOME"); !home.empty()) {
+        return home / "bubble_progress.txt";
+    }
+    return default_legacy_save_dir() / "bubble_progress.txt";
 }
 
 std::filesystem::path session_file_path() {

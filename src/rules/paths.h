@@ -5,8 +5,9 @@
 
 namespace glimmerfen {
 
-// The folder for the legacy save and the session file: $GLIMMERFEN_HOME, else
-// $XDG_DATA_HOME/glimmerfen, else ~/.local/share/glimmerfen. Not created here.
+// The folder for the session file and the game's own service: $GLIMMERFEN_HOME, else
+// $XDG_DATA_HOME/glimmerfen, else ~/.local/share/glimmerfen (on Windows
+// %LOCALAPPDATA%\Glimmerfen). Not created here.
 std::filesystem::path data_dir();
 
 // The program's own folder when the game is installed there (it has a Sounds folder beside it).
@@ -16,6 +17,8 @@ std::optional<std::filesystem::path> installed_resource_dir();
 // source tree the program was built from.
 std::filesystem::path resource_dir();
 
+// In the data folder; on Windows "C:\temp\bubble_progress.txt", where the first versions of the
+// game kept it, unless GLIMMERFEN_HOME is set.
 std::filesystem::path legacy_save_path();
 std::filesystem::path session_file_path();
 

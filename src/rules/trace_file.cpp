@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "rules/open_flags.h"
 
 namespace glimmerfen {
 
@@ -72,6 +75,7 @@ class TraceFile {
     // The size on disk of the open file while the name still leads to it. The file may have been
     // removed, replaced or, for a relative name, left behind by a change of working directory:
     // lines from then on belong to whatever the name means now. Others may write to it too.
+    // (Windows reports no inode: there only a removed file is noticed, not a replaced one.)
     std::optional<std::uintmax_t> size_if_still_named() const {
         struct stat named {};
         if (::stat(name_.c_str(), &named) != 0 || named.st_dev != device_ ||
@@ -82,7 +86,7 @@ class TraceFile {
     }
 
     bool open(std::string* error) {
-        fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | NOT_INHERITED, 0644);
         struct stat opened {};
         if (fd_ < 0 || ::fstat(fd_, &opened) != 0) {
             if (error) {
@@ -100,8 +104,9 @@ class TraceFile {
 
     bool rotate(std::string* error) {
         close();
-        std::string older = name_ + ".1";
-        std::rename(name_.c_str(), older.c_str());
+        // Replaces an older ".1" on Windows too, where std::rename refuses an existing target.
+        std::error_code ignored;
+        std::filesystem::rename(name_, name_ + ".1", ignored);
         return open(error);
     }
 
