@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth sox lame imagemagick openssl
+    at-spi2-core python3-pyatspi dbus-daemon xdotool openbox
     fonts-noto-color-emoji
     nodejs npm
     # The Windows build: the cross compiler, what builds its libraries from Debian's sources, and

@@ -1,6 +1,7 @@
 #include "gui/accessible_name.h"
 
 #include <wx/dataview.h>
+#include <wx/textctrl.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -12,11 +13,15 @@ namespace glimmerfen {
 
 namespace {
 
-// The widget GTK moves the keyboard focus to: a list's tree view, a panel's client area, or the
-// control itself.
+// The widget GTK moves the keyboard focus to: a list's tree view, a field's text, a panel's
+// client area, or the control itself.
 GtkWidget* focus_widget(wxWindow* window) {
     if (auto* list = dynamic_cast<wxDataViewCtrl*>(window)) {
         return list->GtkGetTreeView();
+    }
+    // A multi-line field is a text view inside a scrolled window.
+    if (dynamic_cast<wxTextCtrl*>(window)) {
+        return window->GetConnectWidget();
     }
     return window->m_wxwindow ? window->m_wxwindow : window->m_widget;
 }

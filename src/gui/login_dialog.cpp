@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "gui/accessible_name.h"
 #include "gui/login_window_placement.h"
 #include "gui/register_dialog.h"
 #include "online/cognito_auth.h"
@@ -58,10 +59,12 @@ void LoginDialog::build_form(wxSizer* column, const std::string& known_email) {
     column->Add(bold_text(this, "Login to Existing Account:", 12), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     column->Add(new wxStaticText(this, wxID_ANY, "Email:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     email_field = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(known_email));
+    set_accessible_name(email_field, "Email");
     column->Add(email_field, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     column->Add(new wxStaticText(this, wxID_ANY, "Password:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     password_field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                     wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    set_accessible_name(password_field, "Password");
     column->Add(password_field, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     login_button = new wxButton(this, wxID_ANY, "Login");
     column->Add(login_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);

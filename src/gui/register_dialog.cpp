@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "gui/accessible_name.h"
 #include "gui/login_window_placement.h"
 #include "gui/verification_dialog.h"
 #include "online/cognito_auth.h"
@@ -56,6 +57,7 @@ RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth, const LocalO
 wxTextCtrl* RegisterDialog::add_field(wxSizer* grid, const char* label, long style) {
     grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, style);
+    set_accessible_name(field, wxString(label).BeforeLast(':'));
     grid->Add(field, 1, wxEXPAND);
     return field;
 }

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "gui/accessible_name.h"
 #include "gui/login_window_placement.h"
 #include "online/cognito_auth.h"
 #include "rules/speech.h"
@@ -49,6 +50,7 @@ VerificationDialog::VerificationDialog(wxWindow* parent, CognitoAuth& auth,
     column->Add(new wxStaticText(this, wxID_ANY, "Verification Code:"), 0, wxLEFT | wxRIGHT, 5);
     code_field =
         new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    set_accessible_name(code_field, "Verification Code");
     column->Add(code_field, 0, wxALL | wxEXPAND, 5);
     verify_button = new wxButton(this, wxID_ANY, "Verify");
     column->Add(verify_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
