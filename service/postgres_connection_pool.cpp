@@ -67,7 +67,8 @@ void postgres_connection_pool::give_back(std::unique_ptr<pqxx::connection> conne
                                          bool broken) {
     std::lock_guard lock(mutex_);
     if (broken || !connection || !connection->is_open()) {
-        --open_;
+        open_ -= 1 + idle_.size();
+        idle_.clear();
     } else {
         idle_.push_back(std::move(connection));
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,8 @@ struct prepared_statement {
 };
 
 // Connections to one PostgreSQL database, shared by the server's threads: each call borrows one
-// for the length of one transaction. Connections are opened on demand up to `most`, and a broken
-// one is dropped and replaced at the next borrow.
+// for the length of one transaction. Connections are opened on demand up to `most`. A broken one
+// is dropped with every idle one (a restarted server broke them all) and replaced on demand.
 class postgres_connection_pool {
   public:
     postgres_connection_pool(std::string url, std::vector<prepared_statement> statements,
@@ -30,10 +31,12 @@ class postgres_connection_pool {
     postgres_connection_pool(const postgres_connection_pool&) = delete;
     postgres_connection_pool& operator=(const postgres_connection_pool&) = delete;
 
-    // Runs `body` in a transaction of `isolation` on a borrowed connection. `body` commits; what
-    // it leaves uncommitted is rolled back. A serialisation failure or deadlock (40001, 40P01),
-    // or a connection lost before the commit, runs `body` again in a new transaction, a few
-    // times at most; other failures reach the caller.
+    // Runs `body` in a `Transaction` (pqxx::work, or pqxx::nontransaction for one statement) on
+    // a borrowed connection. `body` commits; what it leaves uncommitted is rolled back. A
+    // serialisation failure or deadlock (40001, 40P01), or a connection lost before a
+    // transaction's commit, runs `body` again, a few times at most; other failures reach the
+    // caller. A statement outside a transaction whose connection broke may have run, so it is
+    // never repeated.
     template <typename Transaction, typename Body>
     auto run(Body&& body) {
         for (int attempt = 1;; ++attempt) {
@@ -51,7 +54,7 @@ class postgres_connection_pool {
                 }
             } catch (const pqxx::broken_connection&) {
                 borrowed.broken = true;
-                if (attempt >= MAX_ATTEMPTS) {
+                if (std::is_same_v<Transaction, pqxx::nontransaction> || attempt >= MAX_ATTEMPTS) {
                     throw;
                 }
             }

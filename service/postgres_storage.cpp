@@ -18,7 +18,11 @@ constexpr std::size_t MOST_CONNECTIONS = 16;
 // memory at once.
 constexpr int SCORE_PAGE = 100'000;
 
+// Calls of several statements that must stand or fall together run in a transaction; a call of
+// one statement runs it alone, which PostgreSQL makes atomic by itself, and saves the round trips
+// of BEGIN and COMMIT on the busiest paths (every request's session, every save).
 using read_committed = pqxx::work;
+using one_statement = pqxx::nontransaction;
 
 constexpr int ACCOUNT_COLUMN_COUNT = 11;
 
@@ -267,7 +271,7 @@ std::string number_array(const std::vector<std::int64_t>& items) {
 }
 
 // The stored save of the account, locked until the transaction ends.
-std::optional<std::string> lock_save(pqxx::work& work, std::int64_t account_id) {
+std::optional<std::string> lock_save(pqxx::transaction_base& work, std::int64_t account_id) {
     auto rows = work.exec_prepared("lock_save", account_id);
     if (rows.empty()) {
         return std::nullopt;
@@ -293,7 +297,7 @@ postgres_storage::postgres_storage(const std::string& url, schema wanted) {
 postgres_storage::~postgres_storage() = default;
 
 std::optional<account> postgres_storage::find_account(const std::string& email) {
-    return pool_->run<read_committed>([&](pqxx::work& work) -> std::optional<account> {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) -> std::optional<account> {
         auto rows = work.exec_prepared("find_account", email);
         if (rows.empty()) {
             return std::nullopt;
@@ -303,7 +307,7 @@ std::optional<account> postgres_storage::find_account(const std::string& email) 
 }
 
 registration_outcome postgres_storage::register_pending(const pending_account& pending) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         // A new address is inserted outright; one that exists is locked, so that two
         // registrations of it cannot both decide on what they read.
         auto inserted = work.exec_prepared("insert_pending", pending.email, pending.username,
@@ -334,7 +338,7 @@ registration_outcome postgres_storage::register_pending(const pending_account& p
 
 bool postgres_storage::renew_code(std::int64_t account_id, const std::string& code_hash,
                                   std::int64_t now, std::int64_t sent_before, int max_attempts) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         auto changed =
             work.exec_prepared("renew_code", account_id, code_hash, now, sent_before, max_attempts)
                 .affected_rows();
@@ -345,7 +349,7 @@ bool postgres_storage::renew_code(std::int64_t account_id, const std::string& co
 
 bool postgres_storage::mark_verified(std::int64_t account_id, const std::string& code_hash,
                                      std::int64_t now, int max_attempts) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         auto changed = work.exec_prepared("mark_verified", account_id, code_hash, now, max_attempts)
                            .affected_rows();
         work.commit();
@@ -354,14 +358,14 @@ bool postgres_storage::mark_verified(std::int64_t account_id, const std::string&
 }
 
 void postgres_storage::allow_resend(const std::string& email) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("allow_resend", email);
         work.commit();
     });
 }
 
 void postgres_storage::count_failed_code(std::int64_t account_id, int max_attempts) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("count_failed_code", account_id, max_attempts);
         work.commit();
     });
@@ -369,7 +373,7 @@ void postgres_storage::count_failed_code(std::int64_t account_id, int max_attemp
 
 bool postgres_storage::set_restriction(const std::string& email,
                                        const std::optional<restriction>& restricted) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         std::optional<std::string> status;
         std::optional<std::string> message;
         if (restricted) {
@@ -391,7 +395,7 @@ bool postgres_storage::set_restriction(const std::string& email,
 
 void postgres_storage::add_session(const std::string& token_hash, std::int64_t account_id,
                                    std::int64_t now, const session_rules& rules) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         // Logins of one account take turns, so that the trim of each sees the other's session
         // and the account never keeps more than its limit.
         work.exec_prepared("lock_account", account_id);
@@ -405,7 +409,7 @@ void postgres_storage::add_session(const std::string& token_hash, std::int64_t a
 std::optional<account> postgres_storage::account_for_session(const std::string& token_hash,
                                                              std::int64_t now,
                                                              const session_rules& rules) {
-    return pool_->run<read_committed>([&](pqxx::work& work) -> std::optional<account> {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) -> std::optional<account> {
         auto rows = work.exec_prepared("account_for_session", bytes(token_hash),
                                        now - rules.lifetime_seconds);
         if (rows.empty()) {
@@ -422,14 +426,14 @@ std::optional<account> postgres_storage::account_for_session(const std::string& 
 }
 
 void postgres_storage::remove_session(const std::string& token_hash) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("remove_session", bytes(token_hash));
         work.commit();
     });
 }
 
 void postgres_storage::remove_expired_sessions(std::int64_t now, const session_rules& rules) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("remove_expired_sessions", now - rules.lifetime_seconds);
         work.commit();
     });
@@ -437,35 +441,37 @@ void postgres_storage::remove_expired_sessions(std::int64_t now, const session_r
 
 void postgres_storage::put_save(std::int64_t account_id, const std::string& game_state,
                                 std::int64_t now) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("put_save", account_id, game_state, now);
         work.commit();
     });
 }
 
 std::optional<std::string> postgres_storage::get_save(std::int64_t account_id) {
-    return pool_->run<read_committed>([&](pqxx::work& work) -> std::optional<std::string> {
-        auto rows = work.exec_prepared("get_save", account_id);
-        if (rows.empty()) {
-            return std::nullopt;
-        }
-        return rows[0][0].as<std::string>();
-    });
+    return pool_->run<one_statement>(
+        [&](pqxx::transaction_base& work) -> std::optional<std::string> {
+            auto rows = work.exec_prepared("get_save", account_id);
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            return rows[0][0].as<std::string>();
+        });
 }
 
 std::optional<leaderboard_entry> postgres_storage::get_leaderboard_entry(std::int64_t account_id) {
-    return pool_->run<read_committed>([&](pqxx::work& work) -> std::optional<leaderboard_entry> {
-        auto rows = work.exec_prepared("get_leaderboard_entry", account_id);
-        if (rows.empty()) {
-            return std::nullopt;
-        }
-        return leaderboard_entry{account_id, rows[0][0].as<std::int64_t>(),
-                                 rows[0][1].as<std::string>(), rows[0][2].as<std::int64_t>()};
-    });
+    return pool_->run<one_statement>(
+        [&](pqxx::transaction_base& work) -> std::optional<leaderboard_entry> {
+            auto rows = work.exec_prepared("get_leaderboard_entry", account_id);
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            return leaderboard_entry{account_id, rows[0][0].as<std::int64_t>(),
+                                     rows[0][1].as<std::string>(), rows[0][2].as<std::int64_t>()};
+        });
 }
 
 void postgres_storage::put_leaderboard_entry(const leaderboard_entry& entry) {
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         work.exec_prepared("put_leaderboard_entry", entry.account_id, entry.bubbles, entry.username,
                            entry.timestamp);
         work.commit();
@@ -476,8 +482,9 @@ void postgres_storage::for_each_score(
     const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) {
     std::int64_t after = std::numeric_limits<std::int64_t>::min();
     for (;;) {
-        auto rows = pool_->run<read_committed>(
-            [&](pqxx::work& work) { return work.exec_prepared("score_page", after, SCORE_PAGE); });
+        auto rows = pool_->run<one_statement>([&](pqxx::transaction_base& work) {
+            return work.exec_prepared("score_page", after, SCORE_PAGE);
+        });
         for (const auto& row : rows) {
             after = row[1].as<std::int64_t>();
             visit(row[0].as<std::int64_t>(), after);
@@ -489,7 +496,7 @@ void postgres_storage::for_each_score(
 }
 
 std::int64_t postgres_storage::account_count() {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         return work.exec_prepared("account_count")[0][0].as<std::int64_t>();
     });
 }
@@ -503,7 +510,7 @@ void postgres_storage::seed_players(const std::vector<seeded_player>& players, s
         usernames.push_back(player.username);
         bubbles.push_back(player.bubbles);
     }
-    pool_->run<read_committed>([&](pqxx::work& work) {
+    pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         work.exec_prepared("seed_players", text_array(emails), text_array(usernames),
                            number_array(bubbles), now);
         work.commit();
@@ -511,7 +518,7 @@ void postgres_storage::seed_players(const std::vector<seeded_player>& players, s
 }
 
 gift_send_result postgres_storage::send_gift(const gift_request& request) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         gift_send_result result;
         auto recipient = work.exec_prepared("gift_recipient", request.to_email);
         if (recipient.empty() || recipient[0][1].as<int>() == 0) {
@@ -557,7 +564,7 @@ gift_send_result postgres_storage::send_gift(const gift_request& request) {
 
 gift_accepted postgres_storage::accept_gift(std::int64_t account_id, std::int64_t timestamp,
                                             const std::string& username, std::int64_t now) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<read_committed>([&](pqxx::transaction_base& work) {
         // The conditional update is the claim: of many accepts of one gift, wherever they run,
         // one changes the row and the others find it taken.
         auto taken = work.exec_prepared("take_pending_gift", account_id, timestamp, now);
@@ -590,7 +597,7 @@ gift_accepted postgres_storage::accept_gift(std::int64_t account_id, std::int64_
 }
 
 std::vector<pending_gift> postgres_storage::pending_gifts(std::int64_t account_id) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         std::vector<pending_gift> gifts;
         for (const auto& row : work.exec_prepared("pending_gifts", account_id)) {
             gifts.push_back({row[0].as<std::string>(), row[1].as<std::string>(),
@@ -601,7 +608,7 @@ std::vector<pending_gift> postgres_storage::pending_gifts(std::int64_t account_i
 }
 
 std::vector<found_player> postgres_storage::search_players(const std::string& text, int limit) {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         std::vector<found_player> players;
         for (const auto& row :
              work.exec_prepared("search_players", contains_pattern(text), limit)) {
@@ -612,7 +619,7 @@ std::vector<found_player> postgres_storage::search_players(const std::string& te
 }
 
 std::vector<std::int64_t> postgres_storage::restricted_accounts() {
-    return pool_->run<read_committed>([&](pqxx::work& work) {
+    return pool_->run<one_statement>([&](pqxx::transaction_base& work) {
         std::vector<std::int64_t> ids;
         for (const auto& row : work.exec_prepared("restricted_accounts")) {
             ids.push_back(row[0].as<std::int64_t>());

@@ -212,6 +212,19 @@ TEST_F(PostgresStorageTest, SessionsAndCodesAreSeenByEveryInstance) {
     EXPECT_FALSE(first->account_for_session(token, 12, rules));
 }
 
+TEST_F(PostgresStorageTest, ConnectionsCutByTheServerAreReplaced) {
+    auto wren = add_verified("wren@example.com", "Wren");
+    first->put_save(wren, R"({"bubbleCount":"5"})", 1);
+    // As a restart or failover of the database server would leave the idle connections.
+    server.execute("postgres",
+                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                       name + "'");
+    EXPECT_EQ(first->register_pending({"rook@example.com", "Rook", "hash", "code", 100, 1}),
+              service::registration_outcome::created)
+        << "a transaction cut off before its commit runs again on a new connection";
+    EXPECT_EQ(*first->get_save(wren), R"({"bubbleCount":"5"})");
+}
+
 TEST_F(PostgresStorageTest, SearchReadsLevelAndBubblesLikeTheSqliteBackend) {
     auto wren = add_verified("wren@example.com", "wren");
     auto ash = add_verified("ash@example.com", "Ash_W");
