@@ -51,7 +51,9 @@ Options:
                            each further try waits (default 5; 0: no limit)
   --login-failures-per-address N
                            the same for one network address (default 20; 0: no limit)
-  --login-delay-seconds N  the first such wait; it doubles up to 15 minutes (default 2)
+  --login-delay-seconds N  the first such wait; it doubles up to 15 minutes (default 2).
+                           Each instance counts failed logins on its own: behind a load
+                           balancer the tries allowed grow with the number of instances
   --max-connections-per-address N
                            open connections one client address may hold (default 32;
                            0: no limit, for a service behind a reverse proxy)
