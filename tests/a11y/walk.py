@@ -27,6 +27,8 @@ NAMED_ROLES = {
     "password text", "entry", "spin button", "slider", "table", "tree table", "tree", "list",
     "list box",
 }
+# What a control the toolkit draws itself looks like to a screen reader: a focusable surface.
+DRAWN_ROLES = {"panel", "filler", "unknown", "drawing area", "canvas"}
 LIST_ROLES = {"table", "tree table", "tree", "list", "list box"}
 WINDOW_ROLES = {"frame", "dialog", "alert", "window", "file chooser"}
 # What can hold the focus without being a control a player could use.
@@ -334,6 +336,11 @@ def check_window(window, label, findings):
     rows_read = []
     for index, node in enumerate(nodes):
         role = role_of(node)
+        if (role in DRAWN_ROLES and has_state(node, pyatspi.STATE_FOCUSABLE) and
+                not any(role_of(n) in NAMED_ROLES for n in flatten(node))):
+            # A report-view wxListCtrl looks like this on GTK: a screen reader reads nothing of it.
+            findings.fault(f"{label}: a focusable {role} of which a screen reader can read nothing "
+                           f"(drawn by the toolkit itself?) ({neighbours(nodes, index)})")
         if role not in NAMED_ROLES:
             continue
         controls += 1
@@ -679,6 +686,13 @@ def become_spellcaster(game, main, findings):
                             for n in flatten_all(main)), WINDOW_TIMEOUT)
 
 
+def expected_faults_found(findings, patterns):
+    missing = [p for p in patterns if not any(re.search(p, f) for f in findings.faults)]
+    for pattern in missing:
+        log(f"the walk missed a fault: nothing matches /{pattern}/")
+    return 1 if missing else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--game", required=True, help="the glimmerfen program")
@@ -686,6 +700,9 @@ def main():
                         help="keys beyond the buttons' own, comma-separated (xdotool names)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--dump", action="store_true", help="print each window's tree")
+    parser.add_argument("--window", help="walk only the program's window of this title")
+    parser.add_argument("--expect-fault", action="append", default=[], metavar="REGEX",
+                        help="pass only when a fault matches each of these (checks the walk)")
     args = parser.parse_args()
     extra_keys = [k for k in args.extra_keys.split(",") if k]
 
@@ -702,8 +719,11 @@ def main():
     findings.tracker = FocusTracker()
     started = time.monotonic()
     try:
-        register_and_log_in(game, findings)
-        MainWindowTour(game, findings, extra_keys).run()
+        if args.window:
+            walk_window(game.wait_window(args.window), args.window, findings)
+        else:
+            register_and_log_in(game, findings)
+            MainWindowTour(game, findings, extra_keys).run()
     except WalkError as failure:
         findings.fault(f"the walk stopped: {failure}")
     finally:
@@ -719,6 +739,8 @@ def main():
     log(f"\nwalked {len(findings.walked)} windows in {time.monotonic() - started:.0f} s")
     for note in findings.notes:
         log("  note: " + note)
+    if args.expect_fault:
+        return expected_faults_found(findings, args.expect_fault)
     if findings.faults:
         log(f"{len(findings.faults)} accessibility faults:")
         for fault in findings.faults:
