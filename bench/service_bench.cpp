@@ -15,9 +15,12 @@
 #include <random>
 #include <thread>
 
+#include "leaderboard.h"
 #include "leaderboard_index.h"
 #include "postgres_server.h"
+#include "postgres_storage.h"
 #include "redis_connection.h"
+#include "redis_ranking.h"
 #include "redis_server.h"
 #include "service_api.h"
 #include "service_process.h"
@@ -112,13 +115,18 @@ struct deployment {
             throw std::runtime_error("seeding failed");
         }
         auto seeded = seconds_since(start);
+        std::cerr << players << " players on " << (backend == SHARED ? "PostgreSQL" : "SQLite")
+                  << ": seeded in " << seeded << " s";
+        if (backend == SHARED) {
+            start = std::chrono::steady_clock::now();
+            rebuild_ranking();
+            std::cerr << ", Redis set built from the database in " << seconds_since(start) << " s"
+                      << redis_memory();
+        }
         start = std::chrono::steady_clock::now();
         add_instance();
-        std::cerr << players << " players on " << (backend == SHARED ? "PostgreSQL" : "SQLite")
-                  << ": seeded in " << seeded << " s, first service ready in "
-                  << seconds_since(start) << " s ("
-                  << (backend == SHARED ? "Redis set rebuilt" : "index loaded") << "), service "
-                  << resident_memory(instances[0]->pid()) << redis_memory() << "\n";
+        std::cerr << ", first service ready in " << seconds_since(start) << " s, service "
+                  << resident_memory(instances[0]->pid()) << "\n";
         token = create_player(*instances[0], PLAYER, "Bench");
         post(*clients[0], "/prod/leaderboard",
              {{"userId", PLAYER},
@@ -126,6 +134,19 @@ struct deployment {
               {"username", "Bench"},
               {"timestamp", 1700000000}},
              token);
+    }
+
+    // What the first instance would do at start on finding the set missing, done here so that
+    // the time it takes is measured on its own (a loaded machine may need longer than the tests'
+    // start-up wait).
+    void rebuild_ranking() const {
+        glimmerfen::service::postgres_storage store(test_postgres().url(database_for(players)));
+        glimmerfen::service::redis_settings settings;
+        settings.port = shared_redis().port();
+        settings.db = redis_db_for(players);
+        glimmerfen::service::leaderboard_service leaderboard(
+            store, std::make_unique<glimmerfen::service::redis_ranking>(settings));
+        leaderboard.load();
     }
 
     // What the sorted set takes in Redis, for the operator's sizing.
@@ -220,8 +241,9 @@ void shapes(benchmark::internal::Benchmark* bench) {
         bench->Args({SHARED, players, 2});
     }
 }
-BENCHMARK(BM_SaveRoundTrip)->Apply(shapes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LeaderboardPosition)->Apply(shapes)->Unit(benchmark::kMicrosecond);
+// Real time: the work happens in the services, not in this process's threads.
+BENCHMARK(BM_SaveRoundTrip)->Apply(shapes)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeaderboardPosition)->Apply(shapes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // What the shared ranking costs at its source: the player's rank and the count of players asked
 // of Redis directly, both in one round trip, on the set the services use.
@@ -244,6 +266,7 @@ BENCHMARK(BM_RedisRankDirect)
     ->ArgName("players")
     ->Arg(1000)
     ->Arg(1'000'000)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The same question without HTTP and storage: the order-statistic tree alone.
@@ -287,7 +310,11 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                real_time_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                auto name = run.benchmark_name();
+                if (auto suffix = name.rfind("/real_time"); suffix != std::string::npos) {
+                    name.erase(suffix);
+                }
+                real_time_[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -53,11 +53,11 @@ class RedisLeaderboardTest : public ::testing::Test {
 TEST_F(RedisLeaderboardTest, ScoresAreWrittenThroughToTheSortedSetOfTheChosenDatabase) {
     start_service();
     enrol_three();
-    EXPECT_EQ(redis.members(SET, 3), (std::vector<std::string>{"1:300", "2:200", "3:100"}))
-        << "members are account ids, scores the counts";
-    EXPECT_TRUE(redis.members(SET, 0).empty()) << "the /3 of the address picks the database";
+    EXPECT_EQ(redis.scores(SET, 3), (std::vector<std::string>{"300", "200", "100"}));
+    EXPECT_TRUE(redis.scores(SET, 0).empty()) << "the /3 of the address picks the database";
     ASSERT_EQ(submit("cedar", 250).status, 200);
-    EXPECT_EQ(redis.members(SET, 3), (std::vector<std::string>{"1:300", "3:250", "2:200"}));
+    EXPECT_EQ(redis.scores(SET, 3), (std::vector<std::string>{"300", "250", "200"}))
+        << "a new count replaces the player's old one";
 }
 
 TEST_F(RedisLeaderboardTest, AMissingSetIsRebuiltFromTheDatabase) {
@@ -68,18 +68,18 @@ TEST_F(RedisLeaderboardTest, AMissingSetIsRebuiltFromTheDatabase) {
     ASSERT_EQ(redis.command({"DEL", SET}, 3), 1);
     EXPECT_EQ(position("birch").body["position"], 2);
     EXPECT_EQ(position("birch").body["totalPlayers"], 3);
-    EXPECT_EQ(redis.members(SET, 3).size(), 3u);
+    EXPECT_EQ(redis.scores(SET, 3).size(), 3u);
 
     // Deleted again, then a score arrives first: it does not become a set of one.
     ASSERT_EQ(redis.command({"DEL", SET}, 3), 1);
     ASSERT_EQ(submit("cedar", 400).status, 200);
-    EXPECT_EQ(redis.members(SET, 3), (std::vector<std::string>{"3:400", "1:300", "2:200"}));
+    EXPECT_EQ(redis.scores(SET, 3), (std::vector<std::string>{"400", "300", "200"}));
 
     // Lost while the service was down (a Redis restarted without its data): rebuilt at start.
     ASSERT_EQ(service->stop(), 0);
     redis.command({"FLUSHALL"});
     start_service();
-    EXPECT_EQ(redis.members(SET, 3), (std::vector<std::string>{"3:400", "1:300", "2:200"}));
+    EXPECT_EQ(redis.scores(SET, 3), (std::vector<std::string>{"400", "300", "200"}));
     EXPECT_EQ(redis.command({"EXISTS", SET + ":rebuilding"}, 3), 0) << "the rebuild lock is freed";
 }
 

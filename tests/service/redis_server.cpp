@@ -138,12 +138,12 @@ long long redis_server::command(const std::vector<std::string>& args, int db) co
     return result;
 }
 
-std::vector<std::string> redis_server::members(const std::string& key, int db) const {
+std::vector<std::string> redis_server::scores(const std::string& key, int db) const {
     auto context = connect(port_, db);
     auto* reply = run(context.get(), {"ZREVRANGE", key, "0", "-1", "WITHSCORES"});
     std::vector<std::string> result;
     for (std::size_t i = 0; reply != nullptr && i + 1 < reply->elements; i += 2) {
-        result.push_back(std::string(reply->element[i]->str) + ":" + reply->element[i + 1]->str);
+        result.emplace_back(reply->element[i + 1]->str);
     }
     freeReplyObject(reply);
     return result;

@@ -26,8 +26,8 @@ class redis_server {
 
     // Runs one command on database `db`; answers an integer reply, or -1 for any other kind.
     long long command(const std::vector<std::string>& args, int db = 0) const;
-    // Every member of a sorted set, highest score first, as "member:score".
-    std::vector<std::string> members(const std::string& key, int db = 0) const;
+    // The scores of a sorted set, highest first.
+    std::vector<std::string> scores(const std::string& key, int db = 0) const;
 
     // SIGTERM and wait; start() brings it back on the same port, empty.
     void stop();

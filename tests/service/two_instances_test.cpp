@@ -157,6 +157,43 @@ TEST_F(TwoInstancesTest, RanksAgreeAcrossInstances) {
     }
 }
 
+TEST_F(TwoInstancesTest, ASetLostUnderLoadIsRebuiltWholeWhileBothInstancesAsk) {
+    std::map<std::string, std::string> tokens;
+    for (int i = 0; i < 8; ++i) {
+        auto name = "p" + std::to_string(i);
+        tokens[name] = create_player(*instances[i % 2], name + "@example.com", name);
+        auto client = instances[i % 2]->client();
+        ASSERT_EQ(post(client, "/prod/leaderboard",
+                       {{"userId", name + "@example.com"},
+                        {"bubbles", 100 * i},
+                        {"username", name},
+                        {"timestamp", 1700000000}},
+                       tokens[name])
+                      .status,
+                  200);
+    }
+    ASSERT_EQ(shared_redis().command({"DEL", "glimmerfen:leaderboard"}), 1);
+
+    std::atomic<int> right = 0;
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 8; ++i) {
+        askers.emplace_back([&, i] {
+            auto name = "p" + std::to_string(i);
+            auto client = instances[(i + 1) % 2]->client();
+            auto answer =
+                get(client, with_user("/prod/leaderboard", name + "@example.com"), tokens[name]);
+            if (answer.body["position"] == 8 - i && answer.body["totalPlayers"] == 8) {
+                ++right;
+            }
+        });
+    }
+    for (auto& asker : askers) {
+        asker.join();
+    }
+    EXPECT_EQ(right, 8) << "nobody was answered from a half-built set";
+    EXPECT_EQ(shared_redis().command({"ZCARD", "glimmerfen:leaderboard"}), 8);
+}
+
 // Each writer saves its own player's counter as fast as it can through one instance, which is
 // then killed; every save that was answered 200 must be read back through the other.
 TEST_F(TwoInstancesTest, KillingOneInstanceUnderLoadLosesNoAcknowledgedSave) {
