@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -216,9 +217,9 @@ TEST_F(PostgresStorageTest, ConnectionsCutByTheServerAreReplaced) {
     auto wren = add_verified("wren@example.com", "Wren");
     first->put_save(wren, R"({"bubbleCount":"5"})", 1);
     // As a restart or failover of the database server would leave the idle connections.
-    server.execute("postgres",
-                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                       name + "'");
+    server.execute(
+        "postgres",
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'");
     EXPECT_EQ(first->register_pending({"rook@example.com", "Rook", "hash", "code", 100, 1}),
               service::registration_outcome::created)
         << "a transaction cut off before its commit runs again on a new connection";
@@ -240,6 +241,24 @@ TEST_F(PostgresStorageTest, SearchReadsLevelAndBubblesLikeTheSqliteBackend) {
     EXPECT_EQ(found[2].level, 4);
     EXPECT_EQ(found[2].bubbles, 12);
     EXPECT_EQ(second->search_players("_W", 50).size(), 1u) << "_ is no wildcard";
+}
+
+TEST_F(PostgresStorageTest, SeededPlayersKeepTheirNamesWhateverTheyHold) {
+    std::vector<service::seeded_player> players = {{"a@seed.invalid", R"(Quote " and \ back)", 10},
+                                                   {"b@seed.invalid", "Brace {x,y} NULL", 20},
+                                                   {"c@seed.invalid", "Plain", 30}};
+    first->seed_players(players, 5);
+    EXPECT_EQ(second->account_count(), 3);
+    std::map<std::int64_t, std::int64_t> scores;
+    second->for_each_score([&](std::int64_t bubbles, std::int64_t id) { scores[id] = bubbles; });
+    ASSERT_EQ(scores.size(), 3u);
+    for (const auto& player : players) {
+        auto id = first->find_account(player.email)->id;
+        auto entry = second->get_leaderboard_entry(id);
+        ASSERT_TRUE(entry) << player.email;
+        EXPECT_EQ(entry->username, player.username);
+        EXPECT_EQ(scores[id], player.bubbles);
+    }
 }
 
 TEST_F(PostgresStorageTest, OnlyOneKindOfInstanceServesADatabase) {
