@@ -607,9 +607,11 @@ class MainWindowTour:
         the library of a spellcaster."""
         game, findings = self.game, self.findings
         if self.enter_area("U", "Enter Dungeon"):
-            self.open("U", label="main window > key U, inside the dungeon")
+            self.open("U", explore_button("Fight Monster"),
+                      label="main window > key U, inside the dungeon")
         if become_spellcaster(game, self.main, findings):
-            self.open("L", label="main window > key L, as a spellcaster")
+            self.open("L", explore_button("Upgrade Library"),
+                      label="main window > key L, as a spellcaster")
         else:
             findings.note("could not become a spellcaster: the library was not walked")
 
@@ -651,13 +653,16 @@ def explore_player_search(game, window, label, findings):
         findings.note(f"{label}: Return on a found player opens no window")
 
 
-def explore_palace(game, window, label, findings):
-    if not open_window(game, press_button(window, "Manage Guards"), window,
-                       f"{label} > Manage Guards", findings):
-        findings.note(f"{label}: Manage Guards opens no window")
+def explore_button(name):
+    """Walks the window a button of the window opens (a sub-window or a message box)."""
+    def explore(game, window, label, findings):
+        if not open_window(game, press_button(window, name), window, f"{label} > {name}",
+                           findings):
+            findings.note(f"{label}: {name} opens no window")
+    return explore
 
 
-EXPLORE = {"F": explore_player_search, "A": explore_palace}
+EXPLORE = {"F": explore_player_search, "A": explore_button("Manage Guards")}
 
 
 def become_spellcaster(game, main, findings):
