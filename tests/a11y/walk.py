@@ -305,6 +305,12 @@ def neighbours(nodes, index):
     return f"after {named(-1)}, before {named(1)}"
 
 
+def column_header(table, column):
+    header = safe(lambda: table.getColumnHeader(column))
+    text = name_of(header) if header is not None else ""
+    return text or (safe(lambda: table.getColumnDescription(column), "") or "").strip()
+
+
 def unreadable_rows(table_node):
     """Why a screen reader cannot read the list's rows, or None when it can."""
     table = safe(table_node.queryTable)
@@ -313,10 +319,7 @@ def unreadable_rows(table_node):
     columns = table.nColumns
     if columns == 0:
         return "the list exposes no columns"
-    headers = [(safe(lambda: table.getColumnDescription(c), "") or
-                name_of(safe(lambda: table.getColumnHeader(c)) or table_node)).strip()
-               if safe(lambda: table.getColumnHeader(c)) is not None or
-               safe(lambda: table.getColumnDescription(c)) else "" for c in range(columns)]
+    headers = [column_header(table, column) for column in range(columns)]
     problems = []
     if columns > 1 and not all(headers):
         problems.append(f"column headers {headers} are not all named")
@@ -351,8 +354,9 @@ def check_window(window, label, findings):
             if problem:
                 findings.fault(f'{label}: {describe(node)}: {problem} ({neighbours(nodes, index)})')
             else:
-                rows = safe(lambda: node.queryTable().nRows, 0)
-                rows_read.append(f'{name_of(node) or role}: {rows} rows')
+                table = node.queryTable()
+                headers = "/".join(column_header(table, c) for c in range(table.nColumns))
+                rows_read.append(f'{name_of(node) or role} ({headers}): {table.nRows} rows')
     summary = f"{controls} controls"
     if rows_read:
         summary += ", lists " + ", ".join(rows_read)
