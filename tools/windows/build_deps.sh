@@ -157,11 +157,12 @@ build_libpng() {
 }
 
 # wxMSW: base and core (with the data view, accessibility and PNG) and nothing the game does not use.
+# Its precompiled header more than halves the build: every file includes most of wx.
 build_wxwidgets() {
     local source
     source=$(debian_source wxwidgets3.2)
     CFLAGS="-O1 -g0 -pipe" CXXFLAGS="-O1 -g0 -pipe" autotools_build "$source" "$windows_sources/wx-build" \
-        --enable-shared --with-msw --enable-unicode --enable-accessibility --disable-debug_info --disable-precomp-headers \
+        --enable-shared --with-msw --enable-unicode --enable-accessibility --disable-debug_info --enable-precomp-headers \
         --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat \
         --without-liblzma --without-opengl --with-regex=builtin --disable-xrc --disable-html --disable-htmlhelp \
         --disable-webview --disable-stc --disable-richtext --disable-mediactrl --disable-ribbon \
