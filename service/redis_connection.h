@@ -48,8 +48,6 @@ class redis_connection {
     redis_reply read_reply();
 
     bool broken() const { return broken_; }
-    // After a failure in the middle of a pipeline, whose remaining answers nobody will read.
-    void discard() { broken_ = true; }
 
   private:
     redis_reply checked(redisReply* reply);

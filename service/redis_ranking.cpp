@@ -51,6 +51,7 @@ return 0
 )lua";
 
 constexpr std::size_t MEMBERS_PER_COMMAND = 1000;
+constexpr std::chrono::seconds REBUILD_TIMEOUT{30};
 constexpr std::size_t COMMANDS_IN_FLIGHT = 16;
 // The rebuilder renews the lock as it goes, so a holder that died frees it within this time.
 constexpr const char* LOCK_MILLISECONDS = "30000";
@@ -147,27 +148,29 @@ redis_ranking::rebuild_outcome redis_ranking::rebuild(bool wait_for_others) {
     if (rows_ == nullptr) {
         throw redis_error("the leaderboard was used before it was loaded");
     }
-    auto connection = pool_.borrow();
+    // Its own connection, patient enough for a busy Redis to take a thousand members at a time.
+    auto settings = pool_.settings();
+    settings.timeout = REBUILD_TIMEOUT;
+    redis_connection connection(settings);
     auto token = random_token();
-    auto locked = connection->command({"SET", keys_.lock, token, "NX", "PX", LOCK_MILLISECONDS});
+    auto locked = connection.command({"SET", keys_.lock, token, "NX", "PX", LOCK_MILLISECONDS});
     if (is_nil(*locked)) {
-        if (wait_for_others && !wait_for_rebuild(*connection)) {
+        if (wait_for_others && !wait_for_rebuild(connection)) {
             throw redis_error("the leaderboard is being rebuilt by another instance");
         }
         return rebuild_outcome::built_elsewhere;
     }
     auto temporary = keys_.set + ":rebuild:" + token;
     try {
-        build(*connection, temporary);
-        auto filled = integer_of(*connection->command({"EXISTS", temporary})) == 1;
+        build(connection, temporary);
+        auto filled = integer_of(*connection.command({"EXISTS", temporary})) == 1;
         if (filled) {
-            connection->command({"RENAME", temporary, keys_.set});
+            connection.command({"RENAME", temporary, keys_.set});
         }
-        eval(*connection, RELEASE_SCRIPT, {keys_.lock, token}, 1);
-        apply_dirty(*connection);
+        eval(connection, RELEASE_SCRIPT, {keys_.lock, token}, 1);
+        apply_dirty(connection);
         return filled ? rebuild_outcome::built : rebuild_outcome::nothing_to_rank;
     } catch (...) {
-        connection->discard();
         // Best effort: a lock left behind expires, a stray key costs only memory.
         try {
             redis_connection cleanup(pool_.settings());
