@@ -1,11 +1,8 @@
 #include "connection_loop.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
+
+#include "socket_io.h"
 
 namespace glimmerfen::service {
 
@@ -62,8 +59,8 @@ void drain_input(socket_t sock) {
     auto deadline = steady_clock::now() + DRAIN_TIME;
     std::size_t drained = 0;
     while (drained < DRAIN_BYTES && wait_until_ready(sock, io_wait::readable, deadline)) {
-        auto got = ::recv(sock, scratch.data(), scratch.size(), MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        auto got = receive_now(sock, scratch.data(), scratch.size());
+        if (got == 0 || got == SOCKET_FAILED) {
             return;
         }
         drained += got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -76,19 +73,20 @@ void close_connection(socket_t sock, std::unique_ptr<connection_transport> trans
         transport.reset();
     }
     if (how == ending::refused) {
-        ::shutdown(sock, SHUT_WR);
+        shutdown_sending(sock);
         drain_input(sock);
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    close_socket(sock);
 }
 
 std::unique_ptr<connection_transport> open_transport(socket_t sock,
                                                      const connection_context& context) {
     // An answer leaves in several writes (headers, then body); without this each later write
     // waits for the client's delayed acknowledgement of the one before.
-    int yes = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    set_no_delay(sock);
+    if (!make_nonblocking(sock)) {
+        return nullptr;
+    }
     if (!context.tls) {
         return plain_transport(sock);
     }
@@ -101,7 +99,7 @@ std::unique_ptr<connection_transport> open_transport(socket_t sock,
 void serve_connection(socket_t sock, const connection_context& context) {
     auto admitted = context.peers.admit(peer_address(sock).ip);
     if (!admitted) {
-        ::close(sock);
+        close_socket(sock);
         return;
     }
     auto transport = open_transport(sock, context);

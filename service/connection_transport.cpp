@@ -1,111 +1,33 @@
 #include "connection_transport.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-
-#include <openssl/ssl.h>
+#include "socket_io.h"
 
 namespace glimmerfen::service {
 
 namespace {
-
-io_result moved(ssize_t bytes) {
-    return {bytes, io_wait::none};
-}
-
-io_result must_wait(io_wait wait) {
-    return {0, wait};
-}
 
 class plain : public connection_transport {
   public:
     using connection_transport::connection_transport;
 
     io_result read_some(char* buffer, std::size_t size) override {
-        for (;;) {
-            auto got = ::recv(socket(), buffer, size, MSG_DONTWAIT);
-            if (got >= 0) {
-                return moved(got);
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                return must_wait(io_wait::readable);
-            }
-            if (errno != EINTR) {
-                return moved(-1);
-            }
-        }
+        return outcome(receive_now(socket(), buffer, size), io_wait::readable);
     }
 
     io_result write_some(const char* buffer, std::size_t size) override {
-        for (;;) {
-            auto put = ::send(socket(), buffer, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (put > 0) {
-                return moved(put);
-            }
-            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return must_wait(io_wait::writable);
-            }
-            if (put == 0 || errno != EINTR) {
-                return moved(-1);
-            }
-        }
+        return outcome(send_now(socket(), buffer, size), io_wait::writable);
     }
 
     bool has_pending_input() const override { return false; }
-};
-
-class tls : public connection_transport {
-  public:
-    tls(socket_t sock, SSL* ssl) : connection_transport(sock), ssl_(ssl) {}
-    ~tls() override { SSL_free(ssl_); }
-
-    io_result read_some(char* buffer, std::size_t size) override {
-        int got = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
-        return got > 0 ? moved(got) : outcome(got);
-    }
-
-    io_result write_some(const char* buffer, std::size_t size) override {
-        int put = SSL_write(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
-        return put > 0 ? moved(put) : outcome(put);
-    }
-
-    bool has_pending_input() const override { return SSL_pending(ssl_) > 0; }
-
-    // One attempt only: the peer's own close_notify is not waited for.
-    void say_goodbye() override { SSL_shutdown(ssl_); }
 
   private:
-    io_result outcome(int result) {
-        switch (SSL_get_error(ssl_, result)) {
-            case SSL_ERROR_WANT_READ:
-                return must_wait(io_wait::readable);
-            case SSL_ERROR_WANT_WRITE:
-                return must_wait(io_wait::writable);
-            case SSL_ERROR_ZERO_RETURN:
-                return moved(0);
-            default:
-                return moved(-1);
+    static io_result outcome(std::ptrdiff_t moved, io_wait otherwise) {
+        if (moved == SOCKET_AGAIN) {
+            return must_wait(otherwise);
         }
+        return moved_bytes(moved == SOCKET_FAILED ? -1 : moved);
     }
-
-    SSL* ssl_;
 };
-
-io_wait handshake_wait(SSL* ssl, int result) {
-    switch (SSL_get_error(ssl, result)) {
-        case SSL_ERROR_WANT_READ:
-            return io_wait::readable;
-        case SSL_ERROR_WANT_WRITE:
-            return io_wait::writable;
-        default:
-            return io_wait::none;
-    }
-}
 
 socket_address address_of(const sockaddr_storage& storage) {
     char text[INET6_ADDRSTRLEN] = "";
@@ -126,55 +48,25 @@ socket_address address_of(const sockaddr_storage& storage) {
 }  // namespace
 
 bool wait_until_ready(socket_t sock, io_wait wait, steady_time deadline) {
-    pollfd watched{sock, static_cast<short>(wait == io_wait::writable ? POLLOUT : POLLIN), 0};
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) {
             return false;
         }
-        int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
-            // Errors and hang-ups count as ready: the next read or write reports them.
+        auto outcome =
+            wait_for_socket(sock, wait == io_wait::writable, static_cast<int>(left.count()));
+        if (outcome == socket_wait::ready) {
             return true;
         }
-        if (ready == 0 && left.count() == 0) {
+        if (outcome == socket_wait::timed_out && left.count() == 0) {
             return false;
-        }
-        if (ready < 0 && errno != EINTR) {
-            return true;
         }
     }
 }
 
 std::unique_ptr<connection_transport> plain_transport(socket_t sock) {
     return std::make_unique<plain>(sock);
-}
-
-std::unique_ptr<connection_transport> tls_transport(socket_t sock, SSL_CTX* context,
-                                                    steady_time deadline) {
-    int flags = ::fcntl(sock, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0) {
-        return nullptr;
-    }
-    SSL* ssl = SSL_new(context);
-    if (!ssl) {
-        return nullptr;
-    }
-    auto transport = std::make_unique<tls>(sock, ssl);
-    if (SSL_set_fd(ssl, sock) != 1) {
-        return nullptr;
-    }
-    for (;;) {
-        int result = SSL_accept(ssl);
-        if (result == 1) {
-            return transport;
-        }
-        auto wait = handshake_wait(ssl, result);
-        if (wait == io_wait::none || !wait_until_ready(sock, wait, deadline)) {
-            return nullptr;
-        }
-    }
 }
 
 socket_address peer_address(socket_t sock) {

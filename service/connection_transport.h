@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include <httplib.h>
+
+#include "tls_context.h"
 
 namespace glimmerfen::service {
 
@@ -21,6 +21,14 @@ struct io_result {
     ssize_t bytes = 0;
     io_wait wait = io_wait::none;
 };
+
+inline io_result moved_bytes(ssize_t bytes) {
+    return {bytes, io_wait::none};
+}
+
+inline io_result must_wait(io_wait wait) {
+    return {0, wait};
+}
 
 // Moves the bytes of one connection without ever blocking: plain TCP, or TLS over it. The
 // caller waits on the socket between calls, so every wait has a deadline of the caller's choice.
@@ -49,7 +57,8 @@ bool wait_until_ready(socket_t sock, io_wait wait, steady_time deadline);
 
 std::unique_ptr<connection_transport> plain_transport(socket_t sock);
 
-// Completes the TLS handshake by the deadline; null when it fails or takes longer.
+// Completes the TLS handshake by the deadline; null when it fails or takes longer, and always in
+// a build without TLS.
 std::unique_ptr<connection_transport> tls_transport(socket_t sock, SSL_CTX* context,
                                                     steady_time deadline);
 

@@ -1,15 +1,11 @@
 #include "data_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
+#include "file_privacy.h"
 #include "sqlite_connection.h"
 
 namespace glimmerfen::service {
@@ -23,34 +19,24 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
-// access() holds for a service user and, for root too, on a read-only file system; SQLite
-// itself would open such a database read-only and then fail every write.
-void require_writable(const std::string& path, const char* what, int mode) {
-    if (::access(path.c_str(), mode) != 0) {
-        throw std::runtime_error(std::string(what) + " " + path + " is read-only (" +
-                                 std::strerror(errno) + "); the service must be able to write it");
+// SQLite itself would open a read-only database read-only and then fail every write.
+void require_writable(const std::string& path, const char* what, bool folder) {
+    if (auto refusal = write_refusal(path, folder); !refusal.empty()) {
+        throw std::runtime_error(std::string(what) + " " + path + " is read-only (" + refusal +
+                                 "); the service must be able to write it");
     }
 }
 
 void check_access(const std::string& data_dir) {
-    require_writable(data_dir, "the data folder", W_OK | X_OK);
+    require_writable(data_dir, "the data folder", true);
     for (const auto* suffix : DATABASE_FILES) {
         auto path = database_path(data_dir) + suffix;
         if (exists(path)) {
-            require_writable(path, "the database file", R_OK | W_OK);
+            require_writable(path, "the database file", false);
         }
     }
     if (exists(outbox_path(data_dir))) {
-        require_writable(outbox_path(data_dir), "the outbox folder", W_OK | X_OK);
-    }
-}
-
-// Folders and files left by versions that did not set the umask may be readable by everyone;
-// they hold password hashes, addresses and saves.
-void keep_private(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
-        ::chmod(path.c_str(), info.st_mode & 07700);
+        require_writable(outbox_path(data_dir), "the outbox folder", true);
     }
 }
 

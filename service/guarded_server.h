@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/socket.h>
-
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -52,11 +50,12 @@ class guarded_server final : public Base, public adjustable_backlog {
     }
 
     SSL_CTX* tls_context() const {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
         if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) {
             return this->ssl_context();
-        } else {
-            return nullptr;
         }
+#endif
+        return nullptr;
     }
 
     connection_rules rules_;

@@ -8,6 +8,7 @@
 #include "guarded_server.h"
 #include "http_json.h"
 #include "request_screening.h"
+#include "socket_io.h"
 
 namespace glimmerfen::service {
 
@@ -75,19 +76,15 @@ void answer_exception(httplib::Response& response, std::exception_ptr failure) {
     }
 }
 
-// The library's default also sets SO_REUSEPORT, which lets a second service bind a port that
-// is already serving and silently share its connections. SO_REUSEADDR alone still allows a
-// quick restart while old connections linger.
-void exclusive_port(socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files>& tls,
                                                    std::size_t connections_per_address) {
     if (!tls) {
         return std::make_unique<guarded_server<httplib::Server>>(rules(), connections_per_address);
     }
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+    throw std::runtime_error("this build of the service serves plain HTTP only: put a TLS proxy "
+                             "in front of it, or leave out --tls-cert and --tls-key");
+#else
     auto server = std::make_unique<guarded_server<httplib::SSLServer>>(
         rules(), connections_per_address, tls->certificate.c_str(), tls->private_key.c_str());
     if (!server->is_valid()) {
@@ -95,6 +92,7 @@ std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files
                                  " or its key " + tls->private_key);
     }
     return server;
+#endif
 }
 
 // Answers a request whose body cannot be read safely before any of it is read, and ends the
@@ -115,7 +113,7 @@ bool refuse_unreadable_body(const httplib::Request& request, httplib::Response& 
 std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls,
                                              std::size_t connections_per_address) {
     auto server = make_plain_or_tls(tls, connections_per_address);
-    server->set_socket_options(exclusive_port);
+    server->set_socket_options(claim_port_exclusively);
     // Headers and body leave in separate writes; without this each answer waits for the
     // client's delayed acknowledgement (tens of milliseconds).
     server->set_tcp_nodelay(true);

@@ -1,10 +1,10 @@
 #include "login_limiter.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "socket_io.h"
 
 namespace glimmerfen::service {
 

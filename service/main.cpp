@@ -1,8 +1,8 @@
 #include <sodium.h>
-#include <sys/stat.h>
 
 #include <iostream>
 
+#include "file_privacy.h"
 #include "operator_commands.h"
 #include "options.h"
 #include "run_service.h"
@@ -33,7 +33,7 @@ int dispatch(const command& chosen) {
 int main(int argc, char** argv) {
     // The database holds password hashes, addresses and saves: nothing the service creates is
     // for other users of the machine.
-    ::umask(077);
+    make_new_files_private();
     if (sodium_init() < 0) {
         std::cerr << "glimmerfen-service: libsodium cannot start" << std::endl;
         return 1;

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+
+#include "file_privacy.h"
 
 namespace glimmerfen::service {
 
@@ -37,7 +40,7 @@ void write_all(int fd, const std::string& text, const std::string& path) {
 
 // Mails hold verification codes: readable by the service's user only.
 void write_private_file(const std::string& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | NOT_INHERITED, 0600);
     if (fd < 0) {
         throw mail_error("cannot create " + path + ": " + std::strerror(errno));
     }
@@ -74,16 +77,19 @@ void outbox_mailer::send(const mail_message& mail) {
     std::string path;
     for (;;) {
         path = next_path(now);
-        if (::link(temporary.c_str(), path.c_str()) == 0) {
+        std::error_code error;
+        std::filesystem::create_hard_link(temporary, path, error);
+        if (!error) {
             break;
         }
-        if (errno != EEXIST) {
-            auto reason = std::strerror(errno);
-            ::unlink(temporary.c_str());
-            throw mail_error("cannot write " + path + ": " + reason);
+        if (error != std::errc::file_exists) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw mail_error("cannot write " + path + ": " + error.message());
         }
     }
-    ::unlink(temporary.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
     std::cout << "Mail to " << mail.to << " written to " << path << std::endl;
 }
 

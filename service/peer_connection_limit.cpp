@@ -1,9 +1,8 @@
 #include "peer_connection_limit.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstring>
+
+#include "socket_io.h"
 
 namespace glimmerfen::service {
 

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -20,10 +18,13 @@ void write_port_file(const std::string& path, int port) {
             throw std::runtime_error("cannot write the port file " + temporary);
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        auto reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write the port file " + path + ": " + reason);
+    // Replaces an older port file on Windows too, where std::rename refuses to.
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw std::runtime_error("cannot write the port file " + path + ": " + error.message());
     }
 }
 

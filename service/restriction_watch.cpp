@@ -1,7 +1,6 @@
 #include "restriction_watch.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <fstream>
 
 #include "data_folder.h"
@@ -15,12 +14,13 @@ std::string marker_path(const std::string& data_dir) {
     return data_dir + "/restrictions-changed";
 }
 
-std::optional<std::pair<time_t, long>> modified_at(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+std::optional<std::filesystem::file_time_type> modified_at(const std::string& path) {
+    std::error_code error;
+    auto modified = std::filesystem::last_write_time(path, error);
+    if (error) {
         return std::nullopt;
     }
-    return std::pair{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    return modified;
 }
 
 // Rare (at start and after an operator command), so a scan of the accounts is fine; a connection

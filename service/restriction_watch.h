@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ class restriction_watch {
   private:
     std::string data_dir_;
     bool first_ = true;
-    std::optional<std::pair<time_t, long>> seen_;
+    std::optional<std::filesystem::file_time_type> seen_;
 };
 
 // For the operator commands, after they changed a restriction.

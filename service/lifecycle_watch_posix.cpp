@@ -1,12 +1,18 @@
-#include "lifecycle_watch.h"
-
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
+#include "lifecycle_watch.h"
+
 namespace glimmerfen::service {
+
+struct stop_signals::held {
+    sigset_t set;
+    sigset_t previous;
+};
 
 namespace {
 
@@ -21,15 +27,15 @@ bool parent_gone(pid_t parent, pid_t parent_at_start) {
 
 }  // namespace
 
-stop_signals::stop_signals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+stop_signals::stop_signals() : held_(std::make_unique<held>()) {
+    sigemptyset(&held_->set);
+    sigaddset(&held_->set, SIGINT);
+    sigaddset(&held_->set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &held_->set, &held_->previous);
 }
 
 stop_signals::~stop_signals() {
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &held_->previous, nullptr);
 }
 
 stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> parent,
@@ -38,7 +44,7 @@ stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> pare
     const pid_t parent_at_start = ::getppid();
     const timespec one_second{1, 0};
     for (;;) {
-        if (sigtimedwait(&signals.set(), nullptr, &one_second) > 0) {
+        if (sigtimedwait(&signals.state().set, nullptr, &one_second) > 0) {
             return stop_reason::signal;
         }
         if (parent && parent_gone(*parent, parent_at_start)) {
@@ -51,6 +57,10 @@ stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> pare
             every_second();
         }
     }
+}
+
+std::wstring stop_event_name(pid_t pid) {
+    return L"Local\\glimmerfen-service-stop-" + std::to_wstring(pid);
 }
 
 }  // namespace glimmerfen::service
