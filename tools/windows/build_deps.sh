@@ -157,7 +157,7 @@ build_libpng() {
 }
 
 # wxMSW: base and core (with the data view, accessibility and PNG) and nothing the game does not use.
-# Its precompiled header more than halves the build: every file includes most of wx.
+# Its precompiled header saves about a tenth of each file's compile.
 build_wxwidgets() {
     local source
     source=$(debian_source wxwidgets3.2)
