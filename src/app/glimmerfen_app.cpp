@@ -9,6 +9,7 @@
 #include "app/check_for_updates.h"
 #include "audio/audio_system.h"
 #include "gui/glimmerfen_frame.h"
+#include "gui/keyboard_silence_key.h"
 #include "gui/login_dialog.h"
 #include "online/online_services.h"
 #include "rules/game_state.h"
@@ -64,6 +65,7 @@ bool GlimmerfenApp::OnInit() {
         }
         initialize_game_state();
         load_game_state();
+        install_silence_key(std::make_unique<KeyboardSilenceKey>());
         audio::initialize_audio();
         collect_palace_resources();
         embedded_service_ = start_online_services();

@@ -11,6 +11,7 @@
 #include "rules/clock.h"
 #include "rules/debug_log.h"
 #include "rules/game_state.h"
+#include "rules/silence_key.h"
 
 namespace glimmerfen::audio {
 
@@ -33,8 +34,18 @@ void print_sentence(const std::string& text, const std::string& character) {
     std::cout << '[' << character << "] " << text << std::endl;
 }
 
+// The window hears no key while speech blocks it, so each wait looks at the silence key itself:
+// held, it stops the sentence on the channel, which ends the wait.
+bool silenced(const Mixer& mixer) {
+    if (!silence_key_held()) {
+        return false;
+    }
+    mixer.halt(kSpeechChannel);
+    return true;
+}
+
 void wait_for_speech_channel(const Mixer& mixer) {
-    while (mixer.is_playing(kSpeechChannel)) {
+    while (mixer.is_playing(kSpeechChannel) && !silenced(mixer)) {
         std::this_thread::sleep_for(kLocalPollStep);
     }
 }
@@ -42,7 +53,8 @@ void wait_for_speech_channel(const Mixer& mixer) {
 void wait_until_spoken(const Mixer& mixer, double sentence_seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration<double>(sentence_seconds) + kLocalPlaybackGrace;
-    while (mixer.is_playing(kSpeechChannel) && std::chrono::steady_clock::now() < deadline) {
+    while (mixer.is_playing(kSpeechChannel) && std::chrono::steady_clock::now() < deadline &&
+           !silenced(mixer)) {
         std::this_thread::sleep_for(kLocalPollStep);
     }
 }
@@ -67,6 +79,12 @@ void CharacterSpeech::speak(const std::string& text, const std::string& characte
     speak_locally(text, character);
 }
 
+void CharacterSpeech::silence() {
+    if (system_->mixer) {
+        system_->mixer->halt(kSpeechChannel);
+    }
+}
+
 void CharacterSpeech::speak_online(const std::string& text, const std::string& character) {
     Mixer& mixer = *system_->mixer;
     const double remembered_volume = mixer.music_volume();
@@ -76,7 +94,7 @@ void CharacterSpeech::speak_online(const std::string& text, const std::string& c
                              get_bool("use_neural_voices", false) ? "neural" : "standard"};
     Chunk sentence = mixer.decode(system_->speech_service->synthesize(request));
 
-    while (mixer.is_playing(kSpeechChannel)) {
+    while (mixer.is_playing(kSpeechChannel) && !silenced(mixer)) {
         pause(kSpeechChannelPollSeconds);
     }
     start_sentence(std::move(sentence));

@@ -93,6 +93,10 @@ bool Mixer::is_playing(int channel) const {
     return Mix_Playing(channel) != 0;
 }
 
+void Mixer::halt(int channel) const {
+    Mix_HaltChannel(channel);
+}
+
 void Mixer::set_volume(const Chunk& chunk, double fraction) const {
     Mix_VolumeChunk(chunk.get(), mixer_volume(fraction));
 }

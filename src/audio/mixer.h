@@ -45,6 +45,8 @@ class Mixer {
     // Starts a sound once on a channel (-1: any free channel) and returns the channel used.
     int play(const Chunk& chunk, int channel) const;
     bool is_playing(int channel) const;
+    // Stops whatever plays on a channel at once.
+    void halt(int channel) const;
 
     // A sound's own volume, 0.0 to 1.0, wherever it plays.
     void set_volume(const Chunk& chunk, double fraction) const;

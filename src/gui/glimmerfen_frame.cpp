@@ -1,5 +1,7 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/gifts_dialog.h"
+#include "gui/key_help_dialog.h"
+#include "gui/speech_history_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/dungeon_dialog.h"
 #include "gui/palace_dialog.h"
@@ -33,6 +35,7 @@
 #include "rules/saving.h"
 #include "rules/sound.h"
 #include "rules/speech.h"
+#include "rules/speech_history.h"
 #include "rules/status_line.h"
 #include "rules/trace_file.h"
 
@@ -47,30 +50,42 @@ const wxSize WINDOW_SIZE(800, 600);
 constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
 constexpr const char* STOP_LABEL = "Stop Popping Bubbles (Space)";
 
-struct ButtonEntry {
-    int row;
-    const char* label;
-    int key;
-    wxButton* GlimmerfenFrame::*button;
-    void (GlimmerfenFrame::*handler)();
-};
+using Frame = GlimmerfenFrame;
+constexpr const char* KEY_HELP = "hear and read this list of keys";
 
-constexpr ButtonEntry BUTTONS[] = {
-    {0, POP_LABEL, ' ', &GlimmerfenFrame::pop_button, &GlimmerfenFrame::on_pop_bubbles},
-    {0, "Shop (S)", 'S', &GlimmerfenFrame::shop_button, &GlimmerfenFrame::on_shop},
-    {0, "Diamond Shop (D)", 'D', &GlimmerfenFrame::diamond_shop_button,
-     &GlimmerfenFrame::on_diamond_shop},
-    {1, "Pets (P)", 'P', &GlimmerfenFrame::pets_button, &GlimmerfenFrame::on_pets},
-    {1, "Ruby Shop (R)", 'R', &GlimmerfenFrame::ruby_shop_button, &GlimmerfenFrame::on_ruby_shop},
-    {1, "Weapons (W)", 'W', &GlimmerfenFrame::weapons_button, &GlimmerfenFrame::on_weapons},
-    {2, "Dungeon (U)", 'U', &GlimmerfenFrame::dungeon_button, &GlimmerfenFrame::on_dungeon},
-    {2, "Resources (E)", 'E', &GlimmerfenFrame::resources_button, &GlimmerfenFrame::on_resources},
-    {2, "Palace (A)", 'A', &GlimmerfenFrame::palace_button, &GlimmerfenFrame::on_palace},
-    {2, "Library (L)", 'L', &GlimmerfenFrame::library_button, &GlimmerfenFrame::on_library},
-    {3, "Settings (O)", 'O', &GlimmerfenFrame::settings_button, &GlimmerfenFrame::on_settings},
-    {3, "Find Players (F)", 'F', &GlimmerfenFrame::search_button,
-     &GlimmerfenFrame::on_player_search},
-    {3, "Gifts (G)", 'G', &GlimmerfenFrame::gifts_button, &GlimmerfenFrame::on_gifts},
+constexpr Frame::KeyBinding KEYS[] = {
+    {' ', "Space", "start or stop popping bubbles", &Frame::on_pop_bubbles, 0, POP_LABEL,
+     &Frame::pop_button},
+    {'S', "S", "open the bubble shop", &Frame::on_shop, 0, "Shop (S)", &Frame::shop_button},
+    {'D', "D", "open the diamond shop", &Frame::on_diamond_shop, 0, "Diamond Shop (D)",
+     &Frame::diamond_shop_button},
+    {'P', "P", "open your pets", &Frame::on_pets, 1, "Pets (P)", &Frame::pets_button},
+    {'R', "R", "open the ruby shop", &Frame::on_ruby_shop, 1, "Ruby Shop (R)",
+     &Frame::ruby_shop_button},
+    {'W', "W", "open the weapons", &Frame::on_weapons, 1, "Weapons (W)", &Frame::weapons_button},
+    {'U', "U", "open the dungeon", &Frame::on_dungeon, 2, "Dungeon (U)", &Frame::dungeon_button},
+    {'E', "E", "list the resources of the dungeon and the palace", &Frame::on_resources, 2,
+     "Resources (E)", &Frame::resources_button},
+    {'A', "A", "open the palace", &Frame::on_palace, 2, "Palace (A)", &Frame::palace_button},
+    {'L', "L", "open the library, for spellcasters", &Frame::on_library, 2, "Library (L)",
+     &Frame::library_button},
+    {'O', "O", "open the settings", &Frame::on_settings, 3, "Settings (O)",
+     &Frame::settings_button},
+    {'F', "F", "find players and send them gifts", &Frame::on_player_search, 3, "Find Players (F)",
+     &Frame::search_button},
+    {'G', "G", "open the gifts sent to you", &Frame::on_gifts, 3, "Gifts (G)",
+     &Frame::gifts_button},
+    {'I', "I", "hear the status line now", &Frame::on_status_now},
+    {',', "Comma", "hear the sentence before, going back through what was said",
+     &Frame::on_previous_sentence},
+    {'.', "Period", "hear the next sentence, going forward through what was said",
+     &Frame::on_next_sentence},
+    {'/', "Slash", "hear the newest sentence again", &Frame::on_repeat_sentence},
+    {'Y', "Y", "read the last sentences spoken, with their time and speaker",
+     &Frame::on_speech_history},
+    {WXK_F1, "F1", KEY_HELP, &Frame::on_keyboard_help},
+    {'H', "H", KEY_HELP, &Frame::on_keyboard_help},
+    {WXK_CONTROL, "Control", "silence the sentence being spoken", &Frame::on_silence},
 };
 constexpr int BUTTON_ROWS = 4;
 
@@ -118,7 +133,7 @@ GlimmerfenFrame::GlimmerfenFrame(LoginStep login_step)
     refresh_button_visibility();
     enter_open_world();
     update_display();
-    give_daily_welcome();
+    welcome_pending_ = true;
 }
 
 GlimmerfenFrame::~GlimmerfenFrame() {
@@ -147,7 +162,10 @@ void GlimmerfenFrame::build_layout() {
         row = new wxBoxSizer(wxHORIZONTAL);
         column->Add(row, 0, wxALL | wxEXPAND, 5);
     }
-    for (const auto& entry : BUTTONS) {
+    for (const auto& entry : KEYS) {
+        if (!entry.button) {
+            continue;
+        }
         auto* button = new wxButton(main_panel, wxID_ANY, entry.label);
         button->Bind(wxEVT_BUTTON,
                      [this, handler = entry.handler](wxCommandEvent&) { (this->*handler)(); });
@@ -283,14 +301,32 @@ void GlimmerfenFrame::refresh_button_visibility() {
     main_panel->Layout();
 }
 
-void GlimmerfenFrame::on_key_press(wxKeyEvent& event) {
-    int code = event.GetKeyCode();
-    int key = (code >= 0 && code < 256) ? std::toupper(code) : code;
-    for (const auto& entry : BUTTONS) {
+std::span<const GlimmerfenFrame::KeyBinding> GlimmerfenFrame::key_bindings() {
+    return KEYS;
+}
+
+const GlimmerfenFrame::KeyBinding* GlimmerfenFrame::binding_for(int key_code) {
+    int key = (key_code >= 0 && key_code < 256) ? std::toupper(key_code) : key_code;
+    for (const auto& entry : KEYS) {
         if (entry.key == key) {
-            (this->*entry.handler)();
-            return;
+            return &entry;
         }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> GlimmerfenFrame::keyboard_help_lines() {
+    std::vector<std::string> lines;
+    for (const auto& entry : KEYS) {
+        lines.push_back(std::string(entry.name) + ": " + entry.action);
+    }
+    return lines;
+}
+
+void GlimmerfenFrame::on_key_press(wxKeyEvent& event) {
+    if (const KeyBinding* binding = binding_for(event.GetKeyCode())) {
+        (this->*binding->handler)();
+        return;
     }
     event.Skip();
 }
@@ -357,6 +393,16 @@ void GlimmerfenFrame::stop_bubble_visuals() {
 void GlimmerfenFrame::on_paint(wxPaintEvent&) {
     wxPaintDC dc(main_panel);
     paint_main_panel(dc);
+    give_welcome_once_painted();
+}
+
+void GlimmerfenFrame::give_welcome_once_painted() {
+    if (!welcome_pending_) {
+        return;
+    }
+    welcome_pending_ = false;
+    // After the paint: speech may hold the event thread for the whole greeting.
+    CallAfter([] { give_daily_welcome(); });
 }
 
 void GlimmerfenFrame::paint_main_panel(wxDC& dc) {
@@ -439,6 +485,43 @@ void GlimmerfenFrame::on_player_search() {
 void GlimmerfenFrame::on_gifts() {
     show_modal([this] { GiftsDialog(this).ShowModal(); });
     update_display();
+}
+
+// The status line as sentences rather than a row of columns.
+void GlimmerfenFrame::on_status_now() {
+    std::string text = status_line_text();
+    for (std::size_t bar; (bar = text.find(" | ")) != std::string::npos;) {
+        text.replace(bar, 3, ". ");
+    }
+    speak_as_character(text + ".", "narrator");
+}
+
+void GlimmerfenFrame::on_previous_sentence() {
+    speak_previous_sentence();
+}
+void GlimmerfenFrame::on_next_sentence() {
+    speak_next_sentence();
+}
+void GlimmerfenFrame::on_repeat_sentence() {
+    repeat_newest_sentence();
+}
+
+void GlimmerfenFrame::on_speech_history() {
+    show_modal([this] { SpeechHistoryDialog(this).ShowModal(); });
+}
+
+void GlimmerfenFrame::on_keyboard_help() {
+    std::string spoken = "Keys of the main window. ";
+    for (const auto& line : keyboard_help_lines()) {
+        spoken += line + ". ";
+    }
+    // Spoken once the list is on screen, so it can be read while it is heard.
+    CallAfter([spoken] { speak_as_character(spoken, "narrator"); });
+    show_modal([this] { KeyHelpDialog(this, keyboard_help_lines()).ShowModal(); });
+}
+
+void GlimmerfenFrame::on_silence() {
+    silence_speech();
 }
 
 }  // namespace glimmerfen

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "gui/visuals/animation.h"
 #include "gui/visuals/panel_painter.h"
@@ -20,6 +23,24 @@ namespace glimmerfen {
 // timers that drive the game.
 class GlimmerfenFrame : public wxFrame {
   public:
+    // One key of the window: what the keyboard help says of it, what it calls, and the button
+    // that does the same where there is one.
+    struct KeyBinding {
+        int key;  // letters in upper case; either case works
+        const char* name;
+        const char* action;
+        void (GlimmerfenFrame::*handler)();
+        int row = -1;
+        const char* label = nullptr;
+        wxButton* GlimmerfenFrame::*button = nullptr;
+    };
+    // Every key the window answers, in the order the keyboard help lists them.
+    static std::span<const KeyBinding> key_bindings();
+    // The binding a key code of a key event calls, or nullptr when the key is passed on.
+    static const KeyBinding* binding_for(int key_code);
+    // "Space: start or stop popping bubbles", one line a key.
+    static std::vector<std::string> keyboard_help_lines();
+
     // Asks the player to log in, with the window as parent; true when they did.
     using LoginStep = std::function<bool(wxWindow* parent)>;
 
@@ -58,6 +79,14 @@ class GlimmerfenFrame : public wxFrame {
     void on_settings();
     void on_player_search();
     void on_gifts();
+
+    void on_status_now();
+    void on_previous_sentence();
+    void on_next_sentence();
+    void on_repeat_sentence();
+    void on_speech_history();
+    void on_keyboard_help();
+    void on_silence();
 
     bool is_popping = false;
     bool logged_in = false;
@@ -107,7 +136,12 @@ class GlimmerfenFrame : public wxFrame {
     // The status line wraps to the window's width so the quest's progress at its end shows.
     void fit_status_line();
 
+    // The day's welcome waits for the window's first paint, so the player is not left before an
+    // empty screen while it is spoken.
+    void give_welcome_once_painted();
+
     std::unique_ptr<visuals::PanelPainter> painter_;
+    bool welcome_pending_ = false;
     wxWindow* last_focused_ = nullptr;
     bool centred_once_active_ = false;
 };

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include <functional>
+#include <memory>
 
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
@@ -325,9 +326,26 @@ TEST_F(FrameTest, StartPutsThePlayerOutsideEveryAreaAndSchedulesTheFirstQuest) {
     EXPECT_DOUBLE_EQ(game_state["last_quest_time"].get<double>(), clock->seconds * 1000.0);
 }
 
+// Shows a new window and lets it paint once, which is when the day's welcome starts.
+GlimmerfenFrame* start_shown() {
+    auto* frame = new GlimmerfenFrame();
+    auto painted = std::make_shared<bool>(false);  // the handler outlives this call
+    frame->main_panel->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+        *painted = true;
+        event.Skip();
+    });
+    frame->Show();
+    for (int waited = 0; !*painted && waited < 3000; waited += 20) {
+        pump_events(20);
+    }
+    pump_events(20);
+    EXPECT_TRUE(*painted);
+    return frame;
+}
+
 TEST_F(FrameTest, WelcomeIsSpokenOncePerLocalDay) {
     set_bubble_balance(150);
-    auto* first = new GlimmerfenFrame();
+    auto* first = start_shown();
     ASSERT_EQ(speech->lines.size(), 1u);
     EXPECT_EQ(speech->lines[0].text,
               "Welcome to Glimmerfen, ann! You have 150 bubbles, 0 diamonds, and 0 rubies. "
@@ -335,10 +353,10 @@ TEST_F(FrameTest, WelcomeIsSpokenOncePerLocalDay) {
     EXPECT_EQ(saves->auto_saves, 1);
     first->Destroy();
 
-    new GlimmerfenFrame();
+    start_shown()->Destroy();
     EXPECT_EQ(speech->lines.size(), 1u) << "a second start on the same day says nothing";
     clock->seconds += 86400;
-    new GlimmerfenFrame();
+    start_shown();
     EXPECT_EQ(speech->lines.size(), 2u);
 }
 
