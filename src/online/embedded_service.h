@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "online/child_process.h"
+
 namespace glimmerfen {
 
 // The game's own glimmerfen-service, for players who set no service URL: started on a free
 // loopback port with its data in the data folder, stopped with the game. The service also ends
-// by itself when the game dies (it watches the game's process id).
+// by itself when the game dies (it watches the game's process id; on Windows a job object ends it
+// too).
 class EmbeddedService {
   public:
     struct Options {
@@ -30,21 +33,22 @@ class EmbeddedService {
     EmbeddedService(const EmbeddedService&) = delete;
     EmbeddedService& operator=(const EmbeddedService&) = delete;
 
-    // Asks the service to end (SIGTERM) and waits for it; a service that lingers is killed.
+    // Asks the service to end (SIGTERM, or its stop event on Windows) and waits for it; a service
+    // that lingers is killed.
     void stop();
 
     const std::string& url() const { return url_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_ ? process_->pid() : -1; }
     // Where this service leaves its mails: set unless it was started with a mail server.
     const std::optional<std::filesystem::path>& outbox_dir() const { return outbox_dir_; }
 
   private:
-    EmbeddedService(pid_t pid, std::filesystem::path scratch_dir, std::filesystem::path data_dir,
-                    bool sends_mail);
+    EmbeddedService(std::unique_ptr<ChildProcess> process, std::filesystem::path scratch_dir,
+                    std::filesystem::path data_dir, bool sends_mail);
     void wait_until_answering(double timeout_seconds);
 
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
     std::filesystem::path scratch_dir_;
     std::filesystem::path data_dir_;
     std::string url_;

@@ -1,15 +1,6 @@
 #include "online/update_script.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
-
-extern char** environ;
 
 namespace glimmerfen {
 
@@ -28,12 +19,19 @@ constexpr const char* POSIX_SCRIPT =
     "fi\n"
     "printf '%s\\n' \"$5\" > \"$4\"\n";
 
-std::string batch_quoted(const std::string& path) {
-    if (path.find('"') != std::string::npos) {
-        throw std::invalid_argument("a path holding a double quote cannot be used: " + path);
+// Inside double quotes cmd takes & | < > ^ as they are, and ! too with delayed expansion off;
+// only % still expands, so it is doubled.
+std::string batch_quoted(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    for (unsigned char c : text) {
+        if (c == '"' || c < 0x20) {
+            throw std::invalid_argument("a path holding a double quote or a control character "
+                                        "cannot be given to cmd: " +
+                                        text);
+        }
     }
     std::string quoted = "\"";
-    for (char c : path) {
+    for (char c : text) {
         quoted += c;
         if (c == '%') {
             quoted += '%';
@@ -41,38 +39,6 @@ std::string batch_quoted(const std::string& path) {
     }
     return quoted + "\"";
 }
-
-void write_script(const std::filesystem::path& script) {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out << POSIX_SCRIPT;
-    out.close();
-    if (!out) {
-        throw std::runtime_error("could not write " + script.string());
-    }
-}
-
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    explicit SpawnSetup(const std::filesystem::path& working_dir) {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-        // Its own session, no terminal and no shared output: the script outlives the game.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-        for (int fd : {0, 1, 2}) {
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY,
-                                             0);
-        }
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 }  // namespace
 
@@ -87,42 +53,20 @@ const char* posix_update_script() {
     return POSIX_SCRIPT;
 }
 
-std::string windows_update_script(const std::string& program, const std::string& backup,
-                                  const std::string& downloaded) {
-    return "@echo off\n"
-           "timeout /t 2 /nobreak >nul\n"
-           "move " +
-           batch_quoted(program) + " " + batch_quoted(backup) + "\n" + "move " +
-           batch_quoted(downloaded) + " " + batch_quoted(program) + "\n" + "del \"%~f0\"\n";
-}
-
-pid_t start_update_script(const std::filesystem::path& script, const UpdatePaths& paths,
-                          const std::string& version_text) {
-    const std::filesystem::path script_path = std::filesystem::absolute(script);
-    write_script(script_path);
-    std::vector<std::string> arguments = {"/bin/sh",
-                                          script_path.string(),
-                                          paths.program.string(),
-                                          paths.backup.string(),
-                                          paths.downloaded.string(),
-                                          paths.version_file.string(),
-                                          version_text};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    SpawnSetup setup(paths.program.parent_path());
-    pid_t child = 0;
-    int failure =
-        posix_spawn(&child, "/bin/sh", &setup.actions, &setup.attributes, argv.data(), environ);
-    if (failure != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(script_path, ignored);
-        throw std::runtime_error("could not start the update script: " +
-                                 std::string(std::strerror(failure)));
-    }
-    return child;
+std::string windows_update_script(const UpdatePaths& paths) {
+    const std::string program = batch_quoted(paths.program);
+    const std::string backup = batch_quoted(paths.backup);
+    const std::string version_file = batch_quoted(paths.version_file);
+    const std::string new_version = batch_quoted(paths.version_file.string() + ".new");
+    return "@echo off\r\n"
+           "chcp 65001 >nul\r\n"
+           "setlocal DisableDelayedExpansion\r\n"
+           "timeout /t 2 /nobreak >nul\r\n"
+           "move /y " +
+           program + " " + backup + " >nul || goto end\r\n" + "move /y " +
+           batch_quoted(paths.downloaded) + " " + program + " >nul || (move /y " + backup + " " +
+           program + " >nul & goto end)\r\n" + "move /y " + new_version + " " + version_file +
+           " >nul\r\n" + ":end\r\n" + "del \"%~f0\"\r\n";
 }
 
 }  // namespace glimmerfen

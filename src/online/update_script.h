@@ -25,13 +25,22 @@ UpdatePaths update_paths_for(const std::filesystem::path& program,
 // is offered again at the next start.
 const char* posix_update_script();
 
-// The five-line batch file for Windows. `%` is doubled so that cmd reads it as itself; a path
-// holding a double quote cannot be quoted in cmd and is refused with std::invalid_argument.
-std::string windows_update_script(const std::string& program, const std::string& backup,
-                                  const std::string& downloaded);
+// The batch file for Windows, in the order of the POSIX script: wait, keep the program as
+// ".backup", move the new one into place (putting the old one back when that fails), then move
+// the new version file "<version file>.new", which the game wrote, over the version file, and
+// delete itself. cmd reads it as UTF-8 (it switches its code page first) with delayed expansion
+// off, every path in double quotes, `%` doubled so that cmd reads it as itself; a path holding
+// a double quote or a control character cannot be written safely and is refused with
+// std::invalid_argument.
+std::string windows_update_script(const UpdatePaths& paths);
 
-// Writes `script` and starts `/bin/sh script <paths…> version_text` in the program's folder, in
-// its own session, without waiting. Throws std::runtime_error when it cannot.
+// "update.sh", or "update.bat" on Windows.
+const char* update_script_name();
+
+// Writes the script and starts it in the program's folder without waiting: `/bin/sh script
+// <paths…> version_text`, in its own session; on Windows cmd.exe runs the batch file with no
+// window, after the version text was written to "<version file>.new". Throws
+// std::runtime_error (std::invalid_argument for a path cmd cannot be given) when it cannot.
 pid_t start_update_script(const std::filesystem::path& script, const UpdatePaths& paths,
                           const std::string& version_text);
 

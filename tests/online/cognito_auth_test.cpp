@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "online/cloud_save.h"
 #include "online/cognito_auth.h"
@@ -99,9 +101,11 @@ TEST_F(AuthTest, ALoginKeepsTheServiceTokenInAPrivateSessionFile) {
 
     EXPECT_EQ(session_file(),
               Json::parse(R"({"email": "ann@example.com", "access_token": "t0k3n"})"));
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(stat(session_file_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(AuthTest, ALoginWithoutATokenIsRefused) {
@@ -111,6 +115,8 @@ TEST_F(AuthTest, ALoginWithoutATokenIsRefused) {
     EXPECT_FALSE(auth.is_authenticated());
 }
 
+// Windows has no such modes: the profile's ACLs guard the data folder there.
+#ifndef _WIN32
 TEST_F(AuthTest, AnOlderSessionFileIsNarrowedToItsOwner) {
     std::filesystem::create_directories(data_folder());
     write_file(session_file_path(), "{}");
@@ -121,6 +127,7 @@ TEST_F(AuthTest, AnOlderSessionFileIsNarrowedToItsOwner) {
     ASSERT_EQ(stat(session_file_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+#endif
 
 TEST_F(AuthTest, TheSessionFolderIsCreatedWhenMissing) {
     std::filesystem::remove_all(data_folder());

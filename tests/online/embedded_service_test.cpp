@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
+#endif
 
 #include "online/embedded_service.h"
 #include "online/http_client.h"
@@ -10,8 +14,23 @@
 namespace glimmerfen {
 namespace {
 
+bool process_is_gone(pid_t pid) {
+#ifdef _WIN32
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) {
+        return true;
+    }
+    bool gone = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return gone;
+#else
+    return kill(pid, 0) != 0;
+#endif
+}
+
 class EmbeddedServiceTest : public test::RulesTest {
   protected:
+#ifndef _WIN32
     // A stand-in program written as a shell script.
     std::filesystem::path script(const std::string& body) {
         auto path = work_dir() / "stand-in.sh";
@@ -19,6 +38,7 @@ class EmbeddedServiceTest : public test::RulesTest {
         chmod(path.c_str(), 0755);
         return path;
     }
+#endif
 };
 
 TEST_F(EmbeddedServiceTest, StartsAnswersAndStopsWithTheGame) {
@@ -33,7 +53,7 @@ TEST_F(EmbeddedServiceTest, StartsAnswersAndStopsWithTheGame) {
 
     pid_t pid = service->pid();
     service->stop();
-    EXPECT_NE(kill(pid, 0), 0) << "the service process is gone";
+    EXPECT_TRUE(process_is_gone(pid)) << "the service process is gone";
     EXPECT_THROW(
         send_http_request({"GET", service->url() + "/prod/leaderboard", std::nullopt, "", 1000}),
         HttpError);
@@ -50,6 +70,7 @@ TEST_F(EmbeddedServiceTest, AServiceWithAMailServerHasNoOutboxToRead) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(EmbeddedServiceTest, AProgramThatEndsAtOnceIsReported) {
     try {
         EmbeddedService::start({script("exit 3"), work_dir() / "service", {}, 5.0});
@@ -73,8 +94,9 @@ TEST_F(EmbeddedServiceTest, AProgramThatNeverAnswersIsStoppedAndReported) {
                   "The game service did not answer within 0.5 seconds.");
     }
     pid_t pid = std::stoi(test::read_file(pid_file));
-    EXPECT_NE(kill(pid, 0), 0) << "the silent program was stopped";
+    EXPECT_TRUE(process_is_gone(pid)) << "the silent program was stopped";
 }
+#endif
 
 TEST_F(EmbeddedServiceTest, WithoutAServiceUrlTheGameStartsItsOwn) {
     unsetenv("GAME_SERVICE_URL");

@@ -1,12 +1,9 @@
 #include "service_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <regex>
 
-extern char** environ;
+#include "online/child_process.h"
 
 namespace glimmerfen::test {
 
@@ -39,18 +36,11 @@ int RealService::run_command(const std::vector<std::string>& arguments) const {
     std::vector<std::string> all = {find_service_program().string()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.insert(all.end(), {"--data-dir", data_dir().string()});
-    std::vector<char*> argv;
-    for (auto& each : all) {
-        argv.push_back(each.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    try {
+        return ChildProcess::start(all)->wait_for_exit();
+    } catch (const std::runtime_error&) {
         return -1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void create_verified_account(const RealService& service, const Player& player) {

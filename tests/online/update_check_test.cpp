@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#include <httplib.h>
 #include <sodium.h>
-#include <sys/socket.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -72,7 +74,7 @@ class UpdateCheckTest : public RulesTest {
         setup.host_url = host.url();
         setup.program = install_dir / "glimmerfen";
         setup.version_file = install_dir / "version.txt";
-        setup.script = work_dir() / "update.sh";
+        setup.script = work_dir() / update_script_name();
         setup.key = keys.public_key;
         setup.program_limits.stall_seconds = 2;
     }
@@ -119,14 +121,14 @@ class UpdateCheckTest : public RulesTest {
 };
 
 int closed_port() {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    socket_t probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
+    httplib::detail::close_socket(probe);
     return ntohs(address.sin_port);
 }
 
@@ -214,7 +216,9 @@ TEST_F(UpdateCheckTest, SignedUpdateIsInstalledByTheScriptAndNotOfferedAgain) {
     // Until the game has ended and the script has run, the version stays the old one.
     const fs::path downloaded = install_dir / "glimmerfen.new";
     EXPECT_EQ(read_file(downloaded), NEW_PROGRAM);
+#ifndef _WIN32
     EXPECT_NE(fs::status(downloaded).permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
     EXPECT_EQ(read_file(install_dir / "version.txt"), "1.0.0\n");
     ASSERT_TRUE(fs::exists(setup.script));
 
@@ -287,23 +291,36 @@ TEST_F(UpdateCheckTest, OversizedOrCancelledDownloadIsDeleted) {
     expect_untouched();
 }
 
-TEST(WindowsUpdateScript, DoublesPercentSignsAndRefusesQuotes) {
-    EXPECT_EQ(windows_update_script(R"(C:\Games\100% fun\Glimmerfen.exe)",
-                                    R"(C:\Games\100% fun\Glimmerfen.exe.backup)",
-                                    R"(C:\Games\100% fun\Glimmerfen.exe.new)"),
-              "@echo off\n"
-              "timeout /t 2 /nobreak >nul\n"
-              "move \"C:\\Games\\100%% fun\\Glimmerfen.exe\" "
-              "\"C:\\Games\\100%% fun\\Glimmerfen.exe.backup\"\n"
-              "move \"C:\\Games\\100%% fun\\Glimmerfen.exe.new\" "
-              "\"C:\\Games\\100%% fun\\Glimmerfen.exe\"\n"
-              "del \"%~f0\"\n");
-    EXPECT_THROW(windows_update_script(R"(C:\a"b\G.exe)", "C:\\b", "C:\\c"), std::invalid_argument);
+TEST(WindowsUpdateScript, QuotesEveryPathDoublesPercentSignsAndRefusesWhatCmdCannotTake) {
+    const std::string folder = R"(C:\Games\100% fun & (more) ^!)";
+    UpdatePaths paths{folder + R"(\Glimmerfen.exe)", folder + R"(\Glimmerfen.exe.backup)",
+                      folder + R"(\Glimmerfen.exe.new)", folder + R"(\version.txt)"};
+    const std::string shown = R"("C:\Games\100%% fun & (more) ^!)";
+    EXPECT_EQ(windows_update_script(paths),
+              "@echo off\r\n"
+              "chcp 65001 >nul\r\n"
+              "setlocal DisableDelayedExpansion\r\n"
+              "timeout /t 2 /nobreak >nul\r\n"
+              "move /y " + shown + R"(\Glimmerfen.exe" )" + shown +
+                  R"(\Glimmerfen.exe.backup" >nul || goto end)" "\r\n"
+              "move /y " + shown + R"(\Glimmerfen.exe.new" )" + shown +
+                  R"(\Glimmerfen.exe" >nul || (move /y )" + shown +
+                  R"(\Glimmerfen.exe.backup" )" + shown + R"(\Glimmerfen.exe" >nul & goto end))"
+                  "\r\n"
+              "move /y " + shown + R"(\version.txt.new" )" + shown + R"(\version.txt" >nul)" "\r\n"
+              ":end\r\n"
+              "del \"%~f0\"\r\n");
+
+    for (const std::string bad : {R"(C:\a"b\G.exe)", "C:\\a\nb\\G.exe"}) {
+        paths.program = bad;
+        EXPECT_THROW(windows_update_script(paths), std::invalid_argument) << bad;
+    }
 }
 
+#ifndef _WIN32
 TEST(PosixUpdateScript, TakesPathsWithShellCharactersAsPlainText) {
     auto folder = fs::temp_directory_path() /
-                  ("glimmerfen update $(touch pwned) 'x' " + std::to_string(getpid()));
+                  ("glimmerfen update $(touch pwned) 'x' " + std::to_string(::getpid()));
     fs::create_directories(folder);
     write_file(folder / "game; rm -rf x", "old");
     write_file(folder / "game; rm -rf x.new", "new");
@@ -319,6 +336,7 @@ TEST(PosixUpdateScript, TakesPathsWithShellCharactersAsPlainText) {
     waitpid(child, &status, 0);
     fs::remove_all(folder);
 }
+#endif
 
 }  // namespace
 }  // namespace glimmerfen::test

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "environment.h"
 #include "rules/gift_texts.h"
 
 namespace glimmerfen {

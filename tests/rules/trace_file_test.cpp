@@ -53,6 +53,9 @@ TEST_F(TraceFileTest, EveryTraceFileFollowsTheSameRule) {
     EXPECT_TRUE(file_lines("debug.log")[0].ends_with("] kept short"));
 }
 
+// Windows refuses to remove or replace a file that is open, so there a trace file stays where it
+// is while the game runs.
+#ifndef _WIN32
 TEST_F(TraceFileTest, LinesGoWhereTheNameLeadsAtTheTimeOfWriting) {
     append_trace_line("bps_debug.log", "first");
     flush_trace_files();
@@ -67,6 +70,7 @@ TEST_F(TraceFileTest, LinesGoWhereTheNameLeadsAtTheTimeOfWriting) {
     EXPECT_EQ(file_lines("bps_debug.log"), std::vector<std::string>{"after removal"});
     EXPECT_EQ(file_lines("elsewhere/bps_debug.log"), std::vector<std::string>{"in another folder"});
 }
+#endif
 
 }  // namespace
 }  // namespace glimmerfen

@@ -12,12 +12,10 @@ namespace glimmerfen::test {
 
 void RulesTest::SetUp() {
     old_cwd_ = std::filesystem::current_path();
-    auto pattern = (std::filesystem::temp_directory_path() / "glimmerfen-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    work_dir_ = pattern;
+    work_dir_ = make_temporary_folder("glimmerfen-test-");
     std::filesystem::create_directories(data_folder());
     std::filesystem::current_path(work_dir_);
-    setenv("GLIMMERFEN_HOME", data_folder().c_str(), 1);
+    setenv("GLIMMERFEN_HOME", data_folder().string().c_str(), 1);
 
     game_state = Json::object();
     auto speech_double = std::make_unique<SpeechRecorder>();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "rules/game_state.h"
 #include "test_doubles.h"
 
