@@ -21,12 +21,13 @@ struct Pcm {
     double seconds() const;
 };
 
-// The local text-to-speech engine: espeak-ng, used as a library that hands back samples, so that
-// speech plays through the game's own mixer and needs no sound server of its own.
+// The local text-to-speech engine: espeak-ng (on Windows the system's SAPI voices), used as a
+// library that hands back samples, so that speech plays through the game's own mixer and needs no
+// sound server of its own.
 class LocalVoice {
   public:
     // Starts espeak-ng at a rate of 150 and a volume of 0.8; throws LocalVoiceError when its
-    // data cannot be found.
+    // data cannot be found (on Windows: when SAPI has no voice installed).
     static std::unique_ptr<LocalVoice> start();
     ~LocalVoice();
     LocalVoice(const LocalVoice&) = delete;
@@ -40,10 +41,15 @@ class LocalVoice {
     void set_rate(int words_per_minute);
     Pcm synthesize(std::string_view text) const;
 
+    // What the engine keeps besides the sample rate and the voices (SAPI's chosen voice and rate).
+    struct Engine;
+
   private:
-    LocalVoice(int sample_rate, std::vector<std::string> voices);
+    LocalVoice(int sample_rate, std::vector<std::string> voices,
+               std::unique_ptr<Engine> engine = nullptr);
     int sample_rate_;
     std::vector<std::string> voices_;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace glimmerfen::audio

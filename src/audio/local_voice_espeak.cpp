@@ -98,6 +98,8 @@ std::vector<std::string> ordered_voices() {
 
 }  // namespace
 
+struct LocalVoice::Engine {};
+
 double Pcm::seconds() const {
     return sample_rate > 0 ? static_cast<double>(samples.size()) / sample_rate : 0.0;
 }
@@ -122,8 +124,9 @@ std::unique_ptr<LocalVoice> LocalVoice::start() {
         new LocalVoice(espeak_ng_GetSampleRate(), std::move(voices)));
 }
 
-LocalVoice::LocalVoice(int sample_rate, std::vector<std::string> voices)
-    : sample_rate_(sample_rate), voices_(std::move(voices)) {}
+LocalVoice::LocalVoice(int sample_rate, std::vector<std::string> voices,
+                       std::unique_ptr<Engine> engine)
+    : sample_rate_(sample_rate), voices_(std::move(voices)), engine_(std::move(engine)) {}
 
 // espeak-ng is never terminated: it lives as long as the program, and espeak-ng 1.51 hangs in a
 // second espeak_Terminate when it has been started again after a first.
