@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -325,6 +327,22 @@ struct own_cluster {
 
 }  // namespace
 
+// Clusters of processes that ended without stopping theirs (killed, or cut off by a debugger).
+void stop_orphaned_clusters() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+        auto name = entry.path().filename().string();
+        if (name.rfind("glimmerfen-postgres-state-", 0) != 0) {
+            continue;
+        }
+        auto owner = std::atoi(read_state(entry.path())["owner"].c_str());
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            postgres_server::stop(entry.path());
+            fs::remove_all(entry.path(), error);
+        }
+    }
+}
+
 const postgres_server& test_postgres() {
     static own_cluster cluster;
     static std::once_flag once;
@@ -338,8 +356,11 @@ const postgres_server& test_postgres() {
             if (!::mkdtemp(pattern.data())) {
                 throw std::runtime_error("cannot create a folder for the cluster's state");
             }
+            stop_orphaned_clusters();
             cluster.state_dir = pattern;
             cluster.server = postgres_server::start(cluster.state_dir);
+            std::ofstream(state_file(cluster.state_dir), std::ios::app)
+                << "owner=" << ::getpid() << "\n";
         }
         cluster.server->export_credentials();
     });
