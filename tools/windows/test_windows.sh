@@ -16,6 +16,9 @@ glimmerfen_wine_prefix
 # ctest starts every test case as its own program: one Wine server kept up for all of them saves
 # seconds each. It ends by itself half a minute after the last program.
 wineserver -p 30
+# Wine's own system processes start with the first program and keep its output open: start them
+# here, away from ctest's pipes, or ctest waits on them until they end.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 # Targets left unbuilt (the GUI and service tests) show up as *_NOT_BUILT entries: skip them.
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 600 -E '_NOT_BUILT$')
 "$here/smoke_test.sh" "$root/dist/Glimmerfen-windows"
