@@ -112,8 +112,7 @@ std::unique_ptr<SpeechDispatcherSpeech> SpeechDispatcherSpeech::open(
     SPDConnection* spd = spd_open2(kClientName, kConnectionName, nullptr, SPD_MODE_SINGLE,
                                    socket ? &address : nullptr, autospawn, &error);
     if (!spd) {
-        throw SpeechDispatcherError("speech-dispatcher could not be reached: " +
-                                    error_text(error));
+        throw SpeechDispatcherError("speech-dispatcher could not be reached: " + error_text(error));
     }
     std::free(error);
     return std::unique_ptr<SpeechDispatcherSpeech>(

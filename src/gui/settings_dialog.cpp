@@ -11,6 +11,7 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/version.h"
 #include "online/cloud_sync.h"
+#include "rules/audio_settings.h"
 #include "rules/class_change.h"
 #include "rules/classes.h"
 #include "rules/game_state.h"
@@ -26,6 +27,13 @@ constexpr int SPELLCASTER_ENTRY = 1;
 
 wxFont label_font(int points) {
     return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+// A label's text less its trailing colon: the name a screen reader gives its control.
+wxString name_of(const wxString& label) {
+    wxString name = label;
+    name.EndsWith(":", &name);
+    return name;
 }
 
 // The spellcaster classes in catalogue order: the class choice's entries.
@@ -74,14 +82,41 @@ wxChoice* SettingsDialog::add_labelled_choice(wxSizer* column, const wxString& l
         texts.Add(wxString::FromUTF8(entry));
     }
     auto* choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, texts);
-    wxString name = label;
-    name.EndsWith(":", &name);
-    set_accessible_name(choice, name);
+    set_accessible_name(choice, name_of(label));
     column->Add(choice, 0, wxALL | wxEXPAND, BORDER);
     if (label_out) {
         *label_out = text;
     }
     return choice;
+}
+
+wxSlider* SettingsDialog::add_labelled_slider(wxSizer* column, const wxString& label, int value,
+                                              int low, int high) {
+    auto* text = new wxStaticText(this, wxID_ANY, label);
+    text->SetFont(label_font(12));
+    column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, BORDER);
+    auto* slider = new wxSlider(this, wxID_ANY, value, low, high, wxDefaultPosition, wxDefaultSize,
+                                wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
+    set_accessible_name(slider, name_of(label));
+    column->Add(slider, 0, wxALL | wxEXPAND, BORDER);
+    return slider;
+}
+
+void SettingsDialog::add_speech_and_sound(wxSizer* column) {
+    const AudioSettings settings = read_audio_settings();
+    speech_output_choice = add_labelled_choice(
+        column, "Speech Output:",
+        {std::string(SPEECH_OUTPUT_GAME_VOICES), std::string(SPEECH_OUTPUT_SCREEN_READER)});
+    speech_output_choice->SetSelection(entry_of(speech_output_choice, settings.speech_output));
+    speech_rate_slider =
+        add_labelled_slider(column, "Speech Rate (words per minute):", settings.speech_rate,
+                            SPEECH_RATE_MIN, SPEECH_RATE_MAX);
+    speech_volume_slider = add_labelled_slider(column, "Speech Volume:", settings.speech_volume,
+                                               VOLUME_MIN, VOLUME_FULL);
+    music_volume_slider = add_labelled_slider(column, "Music Volume:", settings.music_volume,
+                                              VOLUME_MIN, VOLUME_FULL);
+    effects_volume_slider = add_labelled_slider(column, "Effects Volume:", settings.effects_volume,
+                                                VOLUME_MIN, VOLUME_FULL);
 }
 
 wxCheckBox* SettingsDialog::add_check_box(wxSizer* column, const wxString& label, bool checked) {
@@ -124,6 +159,7 @@ void SettingsDialog::build_layout() {
                                          get_bool("announce_library_events", true));
     startup_status_check = add_check_box(column, "Announce status messages on game startup",
                                          get_bool("announce_startup_status", true));
+    add_speech_and_sound(column);
 
     sync_button = new wxButton(this, wxID_ANY, "Sync to Cloud");
     column->Add(sync_button, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, BORDER);
@@ -196,11 +232,25 @@ void SettingsDialog::on_save() {
     game_state["use_neural_voices"] = neural_voices_check->GetValue();
     game_state["announce_library_events"] = library_events_check->GetValue();
     game_state["announce_startup_status"] = startup_status_check->GetValue();
+    save_speech_and_sound();
     auto_save();
     if (auto* frame = dynamic_cast<GlimmerfenFrame*>(GetParent())) {
         frame->refresh_button_visibility();
     }
     EndModal(wxID_OK);
+}
+
+// Written with the other settings, and taken up at once: the music playing changes its volume,
+// and the chosen speech output speaks the next sentence.
+void SettingsDialog::save_speech_and_sound() const {
+    AudioSettings settings;
+    settings.speech_output = speech_output_choice->GetStringSelection().utf8_string();
+    settings.speech_rate = speech_rate_slider->GetValue();
+    settings.speech_volume = speech_volume_slider->GetValue();
+    settings.music_volume = music_volume_slider->GetValue();
+    settings.effects_volume = effects_volume_slider->GetValue();
+    write_audio_settings(settings);
+    apply_audio_settings();
 }
 
 }  // namespace glimmerfen

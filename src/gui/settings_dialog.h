@@ -5,6 +5,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 
 #include <string>
@@ -12,10 +13,11 @@
 
 namespace glimmerfen {
 
-// The player's preferences: narrator voice, announcements, visuals, neural voices, and the
-// combat type with the spellcaster class. Save applies them all at once (a combat-type change
-// may cost rubies and be refused), saves the game and refreshes the main window's buttons;
-// Cancel writes nothing. "Sync to Cloud" pushes the game to the player's own table.
+// The player's preferences: narrator voice, announcements, visuals, neural voices, the combat
+// type with the spellcaster class, and the speech output, speech rate and volumes. Save applies
+// them all at once (a combat-type change may cost rubies and be refused), saves the game and
+// refreshes the main window's buttons; Cancel writes nothing. "Sync to Cloud" pushes the game to
+// the player's own table.
 class SettingsDialog : public wxDialog {
   public:
     explicit SettingsDialog(wxWindow* parent);
@@ -33,6 +35,11 @@ class SettingsDialog : public wxDialog {
     wxCheckBox* neural_voices_check = nullptr;
     wxCheckBox* library_events_check = nullptr;
     wxCheckBox* startup_status_check = nullptr;
+    wxChoice* speech_output_choice = nullptr;
+    wxSlider* speech_rate_slider = nullptr;
+    wxSlider* speech_volume_slider = nullptr;
+    wxSlider* music_volume_slider = nullptr;
+    wxSlider* effects_volume_slider = nullptr;
     wxButton* sync_button = nullptr;
     wxButton* save_button = nullptr;
     wxButton* cancel_button = nullptr;
@@ -45,6 +52,11 @@ class SettingsDialog : public wxDialog {
                                   const std::vector<std::string>& entries,
                                   wxStaticText** label_out = nullptr);
     wxCheckBox* add_check_box(wxSizer* column, const wxString& label, bool checked);
+    // A bold label over a full-width slider showing its value; named like a labelled choice.
+    wxSlider* add_labelled_slider(wxSizer* column, const wxString& label, int value, int low,
+                                  int high);
+    void add_speech_and_sound(wxSizer* column);
+    void save_speech_and_sound() const;
     void fit_height();
 };
 

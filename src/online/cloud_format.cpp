@@ -65,6 +65,13 @@ constexpr FieldEntry FIELDS[] = {
     // at every start.
     {"treasure_chance", "treasureChance", Form::unchanged},
     {"combat_xp", "combatXp", Form::unchanged},
+    // The player's speech and sound settings; read back through read_audio_settings(), which
+    // clamps what is out of range.
+    {"speech_output", "speechOutput", Form::unchanged},
+    {"speech_rate", "speechRate", Form::unchanged},
+    {"speech_volume", "speechVolume", Form::unchanged},
+    {"music_volume", "musicVolume", Form::unchanged},
+    {"effects_volume", "effectsVolume", Form::unchanged},
 };
 
 Json to_cloud_value(const FieldEntry& entry, const Json& value) {

@@ -113,24 +113,30 @@ void SpeechDispatcherPeer::write_configuration() const {
     const auto config = folder_ / "config";
     std::filesystem::create_directories(config / "modules");
     std::filesystem::create_directories(folder_ / "log");
-    write_text(config / "speechd.conf",
-               "LogLevel 3\n"
-               "LogDir \"" + (folder_ / "log").string() + "\"\n"
-               // The module speaks into a file, but speech-dispatcher insists on a sound device.
-               "AudioOutputMethod \"alsa\"\n"
-               "AudioALSADevice \"null\"\n"
-               "DefaultLanguage \"en\"\n"
-               "AddModule \"recorder\" \"sd_generic\" \"recorder.conf\"\n"
-               "DefaultModule recorder\n");
+    write_text(
+        config / "speechd.conf",
+        "LogLevel 3\n"
+        "LogDir \"" +
+            (folder_ / "log").string() +
+            "\"\n"
+            // The module speaks into a file, but speech-dispatcher insists on a sound device.
+            "AudioOutputMethod \"alsa\"\n"
+            "AudioALSADevice \"null\"\n"
+            "DefaultLanguage \"en\"\n"
+            "AddModule \"recorder\" \"sd_generic\" \"recorder.conf\"\n"
+            "DefaultModule recorder\n");
     // The command notes that it started, waits for the gate (or for the folder to vanish), then
     // writes one line.
     const std::string gate = (folder_ / "gate").string();
     const std::string started = (folder_ / "started.txt").string();
     const std::string heard = (folder_ / "heard.txt").string();
     write_text(config / "modules" / "recorder.conf",
-               "GenericExecuteSynth \"echo >> " + started + "; while [ ! -e " + gate + " ] && [ -d " + folder_.string() +
+               "GenericExecuteSynth \"echo >> " + started + "; while [ ! -e " + gate +
+                   " ] && [ -d " + folder_.string() +
                    " ]; do sleep 0.02; done; "
-                   "echo \\'$VOICE\\' \\'$RATE\\' \\'$VOLUME\\' \\'$DATA\\' >> " + heard + "\"\n"
+                   "echo \\'$VOICE\\' \\'$RATE\\' \\'$VOLUME\\' \\'$DATA\\' >> " +
+                   heard +
+                   "\"\n"
                    "GenericRateAdd 0\nGenericRateMultiply 100\nGenericRateForceInteger 1\n"
                    "GenericVolumeAdd 0\nGenericVolumeMultiply 100\nGenericVolumeForceInteger 1\n"
                    "AddVoice \"en\" \"male1\" \"male1\"\n"
@@ -148,10 +154,20 @@ void SpeechDispatcherPeer::start_service() {
     const std::string socket_path = socket().string();
     const std::string pid_file = (folder_ / "speechd.pid").string();
     const std::string log_dir = (folder_ / "log").string();
-    std::vector<std::string> arguments = {
-        "speech-dispatcher", "--run-single", "--timeout", "0",  "--config-dir", config,
-        "--communication-method", "unix_socket", "--socket-path", socket_path,
-        "--pid-file", pid_file, "--log-dir", log_dir};
+    std::vector<std::string> arguments = {"speech-dispatcher",
+                                          "--run-single",
+                                          "--timeout",
+                                          "0",
+                                          "--config-dir",
+                                          config,
+                                          "--communication-method",
+                                          "unix_socket",
+                                          "--socket-path",
+                                          socket_path,
+                                          "--pid-file",
+                                          pid_file,
+                                          "--log-dir",
+                                          log_dir};
     // Its own home and runtime folder, so nothing of the user's own speech settings is read.
     std::vector<std::string> environment = {"HOME=" + folder_.string(),
                                             "XDG_RUNTIME_DIR=" + folder_.string(),
@@ -180,14 +196,13 @@ void SpeechDispatcherPeer::start_service() {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    int error = posix_spawnp(&pid_, "speech-dispatcher", &actions, nullptr, argv.data(),
-                             envp.data());
+    int error =
+        posix_spawnp(&pid_, "speech-dispatcher", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;
         throw std::runtime_error(std::string("speech-dispatcher could not be started: ") +
-                                 std::strerror(error) +
-                                 " (tools/install_deps.sh installs it)");
+                                 std::strerror(error) + " (tools/install_deps.sh installs it)");
     }
 }
 

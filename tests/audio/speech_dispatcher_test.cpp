@@ -15,8 +15,7 @@
 namespace glimmerfen::test {
 namespace {
 
-constexpr const char* kFailureLine =
-    "Screen reader speech failed, the game voices speak instead: ";
+constexpr const char* kFailureLine = "Screen reader speech failed, the game voices speak instead: ";
 
 class ScreenReaderSpeech : public RulesTest {
   protected:
@@ -104,11 +103,8 @@ TEST_F(ScreenReaderSpeech, RateAndVolumeFollowTheStoredSettings) {
     };
     const Case cases[] = {
         {nullptr, nullptr, 0, 100},  // a record without them: the service's normal rate, full
-        {450, 50, 100, 0},
-        {80, 0, -100, -100},
-        {300, 75, 50, 50},
-        {115, 100, -50, 100},
-        {9000, -20, 100, -100},  // out of range: clamped
+        {450, 50, 100, 0},          {80, 0, -100, -100},    {300, 75, 50, 50},
+        {115, 100, -50, 100},       {9000, -20, 100, -100},  // out of range: clamped
     };
     auto speech = open();
     peer->open_gate();
@@ -153,7 +149,8 @@ TEST_F(ScreenReaderSpeech, TheChosenPathIsReadAtEverySentence) {
     game_state["speech_output"] = SPEECH_OUTPUT_GAME_VOICES;
     speech->speak("The game again", "wizard");
 
-    EXPECT_EQ(game_voices->texts(), (std::vector<std::string>{"Spoken by the game", "The game again"}));
+    EXPECT_EQ(game_voices->texts(),
+              (std::vector<std::string>{"Spoken by the game", "The game again"}));
     auto heard = peer->wait_for(1);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].text, "Spoken by the screen reader");
@@ -167,8 +164,9 @@ TEST_F(ScreenReaderSpeech, WhenNobodyServesTheAddressTheGameVoicesSpeakWithOneLo
     speech->speak("Second", "fairy");
     speech->speak("Third", "narrator");
 
-    EXPECT_EQ(game_voices->lines, (std::vector<SpokenLine>{
-                                      {"First", "narrator"}, {"Second", "fairy"}, {"Third", "narrator"}}));
+    EXPECT_EQ(game_voices->lines,
+              (std::vector<SpokenLine>{
+                  {"First", "narrator"}, {"Second", "fairy"}, {"Third", "narrator"}}));
     EXPECT_EQ(failure_lines().size(), 1u);
 
     // Saving the settings again tries the service once more.

@@ -30,6 +30,12 @@ void tick(wxCheckBox* box, bool value) {
     box->SetValue(value);
 }
 
+// What a screen reader calls a control that has no focus yet.
+std::string accessible_name(wxWindow* window) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(window->GetHandle()));
+    return name ? name : "";
+}
+
 class SettingsDialogTest : public test::GuiTest {
   protected:
     void SetUp() override {
@@ -128,6 +134,86 @@ TEST_F(SettingsDialogTest, OpensWithEveryControlLabelledAndTheFocusOnTheVoice) {
     EXPECT_TRUE(speech->lines.empty());
 }
 
+TEST_F(SettingsDialogTest, SpeechAndSoundShowTheStoredSettingsUnderNamedLabels) {
+    struct Case {
+        const char* name;
+        Json stored;
+        std::vector<int> shown;  // rate, speech, music, effects
+        const char* output;
+    };
+    const Case cases[] = {
+        {"a record without them", Json::object(), {150, 100, 100, 100}, "game voices"},
+        {"chosen values",
+         {{"speech_output", "screen reader"},
+          {"speech_rate", 220},
+          {"speech_volume", 40},
+          {"music_volume", 0},
+          {"effects_volume", 75}},
+         {220, 40, 0, 75},
+         "screen reader"},
+        {"damaged values",
+         {{"speech_output", "loud"},
+          {"speech_rate", 10},
+          {"speech_volume", 400},
+          {"music_volume", -3},
+          {"effects_volume", "half"}},
+         {80, 100, 0, 100},
+         "game voices"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        for (const auto& [key, value] : each.stored.items()) {
+            game_state[key] = value;
+        }
+        auto* dialog = new Settings(nullptr);
+        struct Labelled {
+            wxWindow* control;
+            const char* label;
+        };
+        const Labelled controls[] = {
+            {dialog->speech_output_choice, "Speech Output:"},
+            {dialog->speech_rate_slider, "Speech Rate (words per minute):"},
+            {dialog->speech_volume_slider, "Speech Volume:"},
+            {dialog->music_volume_slider, "Music Volume:"},
+            {dialog->effects_volume_slider, "Effects Volume:"},
+        };
+        for (const auto& [control, label] : controls) {
+            EXPECT_EQ(test::label_before(control), label);
+            std::string name = label;
+            EXPECT_EQ(accessible_name(control), name.substr(0, name.size() - 1));
+        }
+        EXPECT_EQ(dialog->speech_output_choice->GetStringSelection(), each.output);
+        EXPECT_EQ((std::vector<int>{dialog->speech_rate_slider->GetValue(),
+                                    dialog->speech_volume_slider->GetValue(),
+                                    dialog->music_volume_slider->GetValue(),
+                                    dialog->effects_volume_slider->GetValue()}),
+                  each.shown);
+        EXPECT_EQ(dialog->speech_rate_slider->GetMin(), 80);
+        EXPECT_EQ(dialog->speech_rate_slider->GetMax(), 450);
+        dialog->Destroy();
+    }
+}
+
+TEST_F(SettingsDialogTest, SaveStoresSpeechAndSoundAndHasThemTakenUpAtOnce) {
+    auto* dialog = new Settings(nullptr);
+    choose(dialog->speech_output_choice, "screen reader");
+    dialog->speech_rate_slider->SetValue(200);
+    dialog->speech_volume_slider->SetValue(60);
+    dialog->music_volume_slider->SetValue(25);
+    dialog->effects_volume_slider->SetValue(0);
+    test::click(dialog->save_button);
+
+    EXPECT_EQ(dialog->ended_with, wxID_OK);
+    EXPECT_EQ(game_state["speech_output"], "screen reader");
+    EXPECT_EQ(game_state["speech_rate"], 200);
+    EXPECT_EQ(game_state["speech_volume"], 60);
+    EXPECT_EQ(game_state["music_volume"], 25);
+    EXPECT_EQ(game_state["effects_volume"], 0);
+    EXPECT_EQ(speech->settings_applied, 1);
+    EXPECT_EQ(sound->settings_applied, 1);
+    EXPECT_EQ(saves->auto_saves, 1);
+}
+
 TEST_F(SettingsDialogTest, ARefusedChangeWritesOnlyVoiceTreasureAndVisualsAndStaysOpen) {
     game_state["class_changes"] = 1;
     game_state["rubies"] = 99;
@@ -141,6 +227,8 @@ TEST_F(SettingsDialogTest, ARefusedChangeWritesOnlyVoiceTreasureAndVisualsAndSta
     tick(dialog->neural_voices_check, false);
     tick(dialog->library_events_check, false);
     tick(dialog->startup_status_check, false);
+    choose(dialog->speech_output_choice, "screen reader");
+    dialog->music_volume_slider->SetValue(10);
     Json expected = game_state;
     expected["player_voice"] = "female";
     expected["announce_treasure"] = false;
@@ -153,6 +241,7 @@ TEST_F(SettingsDialogTest, ARefusedChangeWritesOnlyVoiceTreasureAndVisualsAndSta
     EXPECT_EQ(dialog->ended_with, 0) << "the dialog stays open";
     EXPECT_EQ(saves->auto_saves, 0);
     EXPECT_TRUE(speech->lines.empty());
+    EXPECT_EQ(sound->settings_applied, 0);
 
     // With the old combat type chosen again the same press saves everything else.
     choose(dialog->combat_choice, "Weapon User");
@@ -215,6 +304,9 @@ TEST_F(SettingsDialogTest, CancelAndEscapeWriteNothing) {
         tick(dialog->visuals_check, false);
         choose(dialog->combat_choice, "Spellcaster");
         tick(dialog->neural_voices_check, true);
+        choose(dialog->speech_output_choice, "screen reader");
+        dialog->speech_rate_slider->SetValue(300);
+        dialog->effects_volume_slider->SetValue(0);
         if (escape) {
             test::press_key(dialog->voice_choice, WXK_ESCAPE);
         } else {
@@ -223,6 +315,7 @@ TEST_F(SettingsDialogTest, CancelAndEscapeWriteNothing) {
         EXPECT_EQ(dialog->ended_with, wxID_CANCEL);
         EXPECT_EQ(game_state, before);
         EXPECT_EQ(saves->auto_saves, 0);
+        EXPECT_EQ(speech->settings_applied + sound->settings_applied, 0);
         dialog->Destroy();
     }
 }

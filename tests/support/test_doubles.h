@@ -25,8 +25,10 @@ class SpeechRecorder : public Speech {
     void speak(const std::string& text, const std::string& character) override {
         lines.push_back({text, character});
     }
+    void apply_settings() override { ++settings_applied; }
     std::vector<std::string> texts() const;
     std::vector<SpokenLine> lines;
+    int settings_applied = 0;
 };
 
 // Every call in order, as "music:normal", "stop_music", "cash", "door".
@@ -36,7 +38,9 @@ class SoundRecorder : public Sound {
     void stop_music() override { calls.push_back("stop_music"); }
     void play_cash_sound() override { calls.push_back("cash"); }
     void play_door_sound() override { calls.push_back("door"); }
+    void apply_settings() override { ++settings_applied; }
     std::vector<std::string> calls;
+    int settings_applied = 0;
 };
 
 class SaveCounter : public Saving {
