@@ -157,9 +157,10 @@ struct deployment {
         glimmerfen::service::redis_settings settings;
         settings.port = shared_redis().port();
         settings.db = redis_db_for(players);
+        settings.timeout = std::chrono::seconds(30);
         glimmerfen::service::redis_connection redis(settings);
-        auto bytes = glimmerfen::service::integer_of(
-            *redis.command({"MEMORY", "USAGE", REDIS_SET, "SAMPLES", "0"}));
+        auto bytes =
+            glimmerfen::service::integer_of(*redis.command({"MEMORY", "USAGE", REDIS_SET}));
         return ", Redis set " + std::to_string(bytes / 1024) + " KiB";
     }
 
@@ -254,6 +255,7 @@ void BM_RedisRankDirect(benchmark::State& state) {
     glimmerfen::service::redis_settings settings;
     settings.port = shared_redis().port();
     settings.db = redis_db_for(setup.players);
+    settings.timeout = std::chrono::seconds(30);
     glimmerfen::service::redis_connection redis(settings);
     for (auto _ : state) {
         redis.append({"ZREVRANK", REDIS_SET, member});
