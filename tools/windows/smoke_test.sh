@@ -45,7 +45,7 @@ for _ in $(seq 1 120); do
     fi
     port=$(service_port || true)
     if [[ $answered == no && -n "$port" ]] &&
-        curl -fsS --max-time 5 "http://127.0.0.1:$port/leaderboard?userId=probe" | grep -q '^{'; then
+        curl -sS --max-time 5 "http://127.0.0.1:$port/prod/leaderboard?userId=probe" | grep -q '"success"'; then
         answered=yes
     fi
     if [[ $login_shown == yes && $answered == yes ]]; then
