@@ -101,6 +101,11 @@ def poll(condition, timeout):
         return None
 
 
+def window_manager_ready():
+    return subprocess.run(["xdotool", "get_desktop"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
 def safe(call, fallback=None):
     try:
         return call()
@@ -722,6 +727,9 @@ def main():
         # A window manager hands the focus to each new window, as on a player's desktop.
         window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL)
+        # A window mapped before the manager runs is never made active, so its focus would read
+        # as nothing: wait until the manager answers for the desktop.
+        wait_for(window_manager_ready, 30.0, "the window manager")
     game = Game(args.game, folder)
     findings = Findings()
     findings.dump = args.dump
