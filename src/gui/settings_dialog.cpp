@@ -1,6 +1,7 @@
 #include "gui/settings_dialog.h"
 
 #include <wx/font.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <string>
@@ -90,15 +91,17 @@ wxChoice* SettingsDialog::add_labelled_choice(wxSizer* column, const wxString& l
     return choice;
 }
 
-wxSlider* SettingsDialog::add_labelled_slider(wxSizer* column, const wxString& label, int value,
+// Label and slider share a row: stacked, the four sliders made the dialog taller than a
+// 768-pixel screen, and Save and Cancel fell off its bottom.
+wxSlider* SettingsDialog::add_labelled_slider(wxSizer* rows, const wxString& label, int value,
                                               int low, int high) {
     auto* text = new wxStaticText(this, wxID_ANY, label);
     text->SetFont(label_font(12));
-    column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, BORDER);
+    rows->Add(text, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, BORDER);
     auto* slider = new wxSlider(this, wxID_ANY, value, low, high, wxDefaultPosition, wxDefaultSize,
                                 wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
     set_accessible_name(slider, name_of(label));
-    column->Add(slider, 0, wxALL | wxEXPAND, BORDER);
+    rows->Add(slider, 1, wxRIGHT | wxEXPAND, BORDER);
     return slider;
 }
 
@@ -108,15 +111,18 @@ void SettingsDialog::add_speech_and_sound(wxSizer* column) {
         column, "Speech Output:",
         {std::string(SPEECH_OUTPUT_GAME_VOICES), std::string(SPEECH_OUTPUT_SCREEN_READER)});
     speech_output_choice->SetSelection(entry_of(speech_output_choice, settings.speech_output));
+    auto* rows = new wxFlexGridSizer(2, 0, BORDER);
+    rows->AddGrowableCol(1);
     speech_rate_slider =
-        add_labelled_slider(column, "Speech Rate (words per minute):", settings.speech_rate,
+        add_labelled_slider(rows, "Speech Rate (words per minute):", settings.speech_rate,
                             SPEECH_RATE_MIN, SPEECH_RATE_MAX);
-    speech_volume_slider = add_labelled_slider(column, "Speech Volume:", settings.speech_volume,
+    speech_volume_slider = add_labelled_slider(rows, "Speech Volume:", settings.speech_volume,
                                                VOLUME_MIN, VOLUME_FULL);
-    music_volume_slider = add_labelled_slider(column, "Music Volume:", settings.music_volume,
-                                              VOLUME_MIN, VOLUME_FULL);
-    effects_volume_slider = add_labelled_slider(column, "Effects Volume:", settings.effects_volume,
+    music_volume_slider =
+        add_labelled_slider(rows, "Music Volume:", settings.music_volume, VOLUME_MIN, VOLUME_FULL);
+    effects_volume_slider = add_labelled_slider(rows, "Effects Volume:", settings.effects_volume,
                                                 VOLUME_MIN, VOLUME_FULL);
+    column->Add(rows, 0, wxEXPAND | wxTOP, BORDER);
 }
 
 wxCheckBox* SettingsDialog::add_check_box(wxSizer* column, const wxString& label, bool checked) {

@@ -53,7 +53,7 @@ class SettingsDialog : public wxDialog {
                                   wxStaticText** label_out = nullptr);
     wxCheckBox* add_check_box(wxSizer* column, const wxString& label, bool checked);
     // A bold label over a full-width slider showing its value; named like a labelled choice.
-    wxSlider* add_labelled_slider(wxSizer* column, const wxString& label, int value, int low,
+    wxSlider* add_labelled_slider(wxSizer* rows, const wxString& label, int value, int low,
                                   int high);
     void add_speech_and_sound(wxSizer* column);
     void save_speech_and_sound() const;
