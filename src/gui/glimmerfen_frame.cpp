@@ -1,17 +1,17 @@
 #include "gui/glimmerfen_frame.h"
-#include "gui/gifts_dialog.h"
-#include "gui/key_help_dialog.h"
-#include "gui/speech_history_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/dungeon_dialog.h"
-#include "gui/palace_dialog.h"
+#include "gui/gifts_dialog.h"
+#include "gui/key_help_dialog.h"
 #include "gui/library_dialog.h"
+#include "gui/palace_dialog.h"
 #include "gui/pets_dialog.h"
-#include "gui/resources_dialog.h"
 #include "gui/player_search_dialog.h"
+#include "gui/resources_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/settings_dialog.h"
 #include "gui/shop_dialog.h"
+#include "gui/speech_history_dialog.h"
 #include "gui/weapons_dialog.h"
 #include "gui/wrapped_label.h"
 
@@ -45,6 +45,7 @@ namespace {
 
 constexpr int VISUAL_TIMER_MS = 100;
 constexpr int GAME_TIMER_MS = 1000;
+constexpr int WELCOME_DELAY_MS = 300;
 constexpr int STATUS_BORDER = 10;
 const wxSize WINDOW_SIZE(800, 600);
 constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
@@ -401,8 +402,13 @@ void GlimmerfenFrame::give_welcome_once_painted() {
         return;
     }
     welcome_pending_ = false;
-    // After the paint: speech may hold the event thread for the whole greeting.
-    CallAfter([] { give_daily_welcome(); });
+    // Speech may hold the event thread for the whole greeting, so it waits until the toolkit has
+    // had time to put the painted window and its buttons on screen: run straight after the first
+    // paint handler, the window still showed blank while the greeting was spoken.
+    welcome_timer_.SetOwner(this, wxWindow::NewControlId());
+    Bind(
+        wxEVT_TIMER, [](wxTimerEvent&) { give_daily_welcome(); }, welcome_timer_.GetId());
+    welcome_timer_.StartOnce(WELCOME_DELAY_MS);
 }
 
 void GlimmerfenFrame::paint_main_panel(wxDC& dc) {

@@ -142,6 +142,7 @@ class GlimmerfenFrame : public wxFrame {
 
     std::unique_ptr<visuals::PanelPainter> painter_;
     bool welcome_pending_ = false;
+    wxTimer welcome_timer_;
     wxWindow* last_focused_ = nullptr;
     bool centred_once_active_ = false;
 };

@@ -338,7 +338,8 @@ GlimmerfenFrame* start_shown() {
     for (int waited = 0; !*painted && waited < 3000; waited += 20) {
         pump_events(20);
     }
-    pump_events(20);
+    // The welcome waits a moment after the first paint, for the window to reach the screen.
+    pump_events(600);
     EXPECT_TRUE(*painted);
     return frame;
 }
