@@ -156,7 +156,8 @@ build_libpng() {
         --disable-tools
 }
 
-# wxMSW: base and core (with the data view, accessibility and PNG) and nothing the game does not use.
+# wxMSW: base and core (with the data view, accessibility and PNG) and nothing the game does not use;
+# no debug report, whose library needs the XML one left out here.
 # Its precompiled header saves about a tenth of each file's compile.
 build_wxwidgets() {
     local source
@@ -167,7 +168,7 @@ build_wxwidgets() {
         --without-liblzma --without-opengl --with-regex=builtin --disable-xrc --disable-html --disable-htmlhelp \
         --disable-webview --disable-stc --disable-richtext --disable-mediactrl --disable-ribbon \
         --disable-propgrid --disable-aui --disable-webrequest --disable-sockets --disable-ipc --disable-protocols \
-        --disable-url --disable-fs_inet --disable-tests
+        --disable-url --disable-fs_inet --disable-tests --disable-debugreport
 }
 
 step nlohmann_json
