@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLIMMERFEN_WINDOWS_BUILD:-$root/build-windows}
-"$root/tools/install_deps.sh"
+"$root/tools/install_deps.sh" --windows
 "$root/tools/windows/enable_deb_src.sh"
 "$root/tools/windows/build_deps.sh"
 

@@ -16,12 +16,17 @@ PACKAGES=(
     at-spi2-core python3-pyatspi dbus-daemon xdotool openbox
     fonts-noto-color-emoji
     nodejs npm
-    # The Windows build: the cross compiler, what builds its libraries from Debian's sources, and
-    # Wine to run its tests.
+)
+# The Windows build (`--windows`): the cross compiler, what builds its libraries from Debian's
+# sources, and Wine to run its tests. Large, so only the Windows recipe asks for them.
+WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
     dpkg-dev autoconf automake libtool tcl ninja-build zip
     wine wine64 xdotool curl
 )
+if [[ "${1:-}" == --windows ]]; then
+    PACKAGES+=("${WINDOWS_PACKAGES[@]}")
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do
