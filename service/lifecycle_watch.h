@@ -36,7 +36,9 @@ stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> pare
                           const std::function<void()>& every_second = {});
 
 // The name of the event that asks the service of process `pid` to stop on Windows, where there
-// is no SIGTERM. The game sets it (online/embedded_service_windows.cpp spells the same name).
-std::wstring stop_event_name(pid_t pid);
+// is no SIGTERM. The game sets it (online/child_process_windows.cpp spells the same name).
+inline std::wstring stop_event_name(pid_t pid) {
+    return L"Local\\glimmerfen-service-stop-" + std::to_wstring(pid);
+}
 
 }  // namespace glimmerfen::service

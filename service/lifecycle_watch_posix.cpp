@@ -59,8 +59,4 @@ stop_reason wait_for_stop(const stop_signals& signals, std::optional<pid_t> pare
     }
 }
 
-std::wstring stop_event_name(pid_t pid) {
-    return L"Local\\glimmerfen-service-stop-" + std::to_wstring(pid);
-}
-
 }  // namespace glimmerfen::service
