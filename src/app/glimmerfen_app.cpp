@@ -1,12 +1,12 @@
 #include "app/glimmerfen_app.h"
 
-#include <execinfo.h>
 #include <wx/msgdlg.h>
 
 #include <exception>
 #include <iostream>
 
 #include "app/check_for_updates.h"
+#include "app/stack_trace.h"
 #include "audio/audio_system.h"
 #include "gui/glimmerfen_frame.h"
 #include "gui/keyboard_silence_key.h"
@@ -16,22 +16,6 @@
 #include "rules/palace.h"
 
 namespace glimmerfen {
-
-namespace {
-
-std::string stack_trace() {
-    void* frames[64];
-    int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    std::string trace;
-    for (int i = 0; symbols && i < count; ++i) {
-        trace += std::string("  ") + symbols[i] + "\n";
-    }
-    free(symbols);
-    return trace;
-}
-
-}  // namespace
 
 std::string current_exception_text() {
     try {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace glimmerfen::audio {
 
@@ -15,6 +16,12 @@ constexpr int kChunkSize = 1024;
 
 int mixer_volume(double fraction) {
     return static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * MIX_MAX_VOLUME));
+}
+
+// SDL reads every path as UTF-8, also on Windows where a path's own characters are wide.
+std::string sdl_path(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -74,7 +81,7 @@ Chunk Mixer::decode(std::string_view bytes) const {
 }
 
 Chunk Mixer::load_file(const std::filesystem::path& path) const {
-    Chunk chunk(Mix_LoadWAV(path.c_str()));
+    Chunk chunk(Mix_LoadWAV(sdl_path(path).c_str()));
     if (!chunk) {
         throw MixerError(mixer_error_text());
     }
@@ -121,7 +128,7 @@ void Mixer::apply_music_volume() const {
 
 void Mixer::loop_music_file(const std::filesystem::path& path) {
     stop_music();
-    MusicStream music(Mix_LoadMUS(path.c_str()));
+    MusicStream music(Mix_LoadMUS(sdl_path(path).c_str()));
     if (!music) {
         throw MixerError(mixer_error_text());
     }

@@ -25,9 +25,10 @@ std::string batch_quoted(const std::filesystem::path& path) {
     const std::string text = path.string();
     for (unsigned char c : text) {
         if (c == '"' || c < 0x20) {
-            throw std::invalid_argument("a path holding a double quote or a control character "
-                                        "cannot be given to cmd: " +
-                                        text);
+            throw std::invalid_argument(
+                "a path holding a double quote or a control character "
+                "cannot be given to cmd: " +
+                text);
         }
     }
     std::string quoted = "\"";
@@ -53,20 +54,35 @@ const char* posix_update_script() {
     return POSIX_SCRIPT;
 }
 
-std::string windows_update_script(const UpdatePaths& paths) {
+// Each step is judged by whether the files are where they should be, not by move's exit code:
+// some cmd implementations leave the error level untouched when a move fails. The script names
+// itself in full rather than through %~f0, whose expansion some of them read a second time.
+std::string windows_update_script(const UpdatePaths& paths, const std::filesystem::path& script) {
     const std::string program = batch_quoted(paths.program);
     const std::string backup = batch_quoted(paths.backup);
     const std::string version_file = batch_quoted(paths.version_file);
     const std::string new_version = batch_quoted(paths.version_file.string() + ".new");
-    return "@echo off\r\n"
-           "chcp 65001 >nul\r\n"
-           "setlocal DisableDelayedExpansion\r\n"
-           "timeout /t 2 /nobreak >nul\r\n"
-           "move /y " +
-           program + " " + backup + " >nul || goto end\r\n" + "move /y " +
-           batch_quoted(paths.downloaded) + " " + program + " >nul || (move /y " + backup + " " +
-           program + " >nul & goto end)\r\n" + "move /y " + new_version + " " + version_file +
-           " >nul\r\n" + ":end\r\n" + "del \"%~f0\"\r\n";
+    const std::string lines[] = {
+        "@echo off",
+        "chcp 65001 >nul",
+        "setlocal DisableDelayedExpansion",
+        "timeout /t 2 /nobreak >nul",
+        "move /y " + program + " " + backup + " >nul",
+        "if exist " + program + " goto end",
+        "move /y " + batch_quoted(paths.downloaded) + " " + program + " >nul",
+        "if not exist " + program + " goto restore",
+        "move /y " + new_version + " " + version_file + " >nul",
+        "goto end",
+        ":restore",
+        "move /y " + backup + " " + program + " >nul",
+        ":end",
+        "del " + batch_quoted(script),
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
 }
 
 }  // namespace glimmerfen

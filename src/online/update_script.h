@@ -28,11 +28,11 @@ const char* posix_update_script();
 // The batch file for Windows, in the order of the POSIX script: wait, keep the program as
 // ".backup", move the new one into place (putting the old one back when that fails), then move
 // the new version file "<version file>.new", which the game wrote, over the version file, and
-// delete itself. cmd reads it as UTF-8 (it switches its code page first) with delayed expansion
-// off, every path in double quotes, `%` doubled so that cmd reads it as itself; a path holding
-// a double quote or a control character cannot be written safely and is refused with
-// std::invalid_argument.
-std::string windows_update_script(const UpdatePaths& paths);
+// delete itself (by its own path, written out like the others). cmd reads it as UTF-8 (it switches
+// its code page first) with delayed expansion off, every path in double quotes, `%` doubled so that
+// cmd reads it as itself; a path holding a double quote or a control character cannot be written
+// safely and is refused with std::invalid_argument.
+std::string windows_update_script(const UpdatePaths& paths, const std::filesystem::path& script);
 
 // "update.sh", or "update.bat" on Windows.
 const char* update_script_name();

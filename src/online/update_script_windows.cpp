@@ -41,12 +41,13 @@ std::wstring command_interpreter() {
     return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
-// cmd expands %NAME% on its own command line too and has no escape for it inside quotes.
-void require_plain_for_cmd(const std::filesystem::path& script) {
-    for (unsigned char c : script.string()) {
+// cmd expands %NAME% on its own command line too and has no escape for it inside quotes: the
+// script is started from its own folder by its name alone, so only the name must be plain.
+void require_plain_for_cmd(const std::filesystem::path& script_name) {
+    for (unsigned char c : script_name.string()) {
         if (c == '%' || c == '"' || c < 0x20) {
-            throw std::invalid_argument("the update script's path cannot be given to cmd: " +
-                                        script.string());
+            throw std::invalid_argument("the update script's name cannot be given to cmd: " +
+                                        script_name.string());
         }
     }
 }
@@ -78,15 +79,16 @@ const char* update_script_name() {
 pid_t start_update_script(const std::filesystem::path& script, const UpdatePaths& paths,
                           const std::string& version_text) {
     const std::filesystem::path script_path = std::filesystem::absolute(script);
-    require_plain_for_cmd(script_path);
-    const std::string text = windows_update_script(paths);
+    require_plain_for_cmd(script_path.filename());
+    const std::string text = windows_update_script(paths, script_path);
     write_file(paths.version_file.string() + ".new", version_text + "\n");
     write_file(script_path, utf8_text(wide_text(text)));
-    // /s takes the outer quotes off and leaves the quoted path as the one command, in which
-    // & | < > ^ are plain characters.
-    std::wstring command_line = L"cmd.exe /d /s /c \"\"" + script_path.wstring() + L"\"\"";
+    // /s takes the outer quotes off and leaves the quoted name as the one command, in which
+    // & | < > ^ are plain characters; ".\\" keeps cmd from searching the PATH for it.
+    std::wstring command_line =
+        L"cmd.exe /d /s /c \"\".\\" + script_path.filename().wstring() + L"\"\"";
     PROCESS_INFORMATION started{};
-    if (!create(command_interpreter(), command_line, paths.program.parent_path(), started)) {
+    if (!create(command_interpreter(), command_line, script_path.parent_path(), started)) {
         auto reason = system_error_text(GetLastError());
         std::error_code ignored;
         std::filesystem::remove(script_path, ignored);

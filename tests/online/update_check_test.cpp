@@ -296,26 +296,73 @@ TEST(WindowsUpdateScript, QuotesEveryPathDoublesPercentSignsAndRefusesWhatCmdCan
     UpdatePaths paths{folder + R"(\Glimmerfen.exe)", folder + R"(\Glimmerfen.exe.backup)",
                       folder + R"(\Glimmerfen.exe.new)", folder + R"(\version.txt)"};
     const std::string shown = R"("C:\Games\100%% fun & (more) ^!)";
-    EXPECT_EQ(windows_update_script(paths),
-              "@echo off\r\n"
-              "chcp 65001 >nul\r\n"
-              "setlocal DisableDelayedExpansion\r\n"
-              "timeout /t 2 /nobreak >nul\r\n"
-              "move /y " + shown + R"(\Glimmerfen.exe" )" + shown +
-                  R"(\Glimmerfen.exe.backup" >nul || goto end)" "\r\n"
-              "move /y " + shown + R"(\Glimmerfen.exe.new" )" + shown +
-                  R"(\Glimmerfen.exe" >nul || (move /y )" + shown +
-                  R"(\Glimmerfen.exe.backup" )" + shown + R"(\Glimmerfen.exe" >nul & goto end))"
-                  "\r\n"
-              "move /y " + shown + R"(\version.txt.new" )" + shown + R"(\version.txt" >nul)" "\r\n"
-              ":end\r\n"
-              "del \"%~f0\"\r\n");
+    const std::string program = shown + R"(\Glimmerfen.exe")";
+    const std::string backup = shown + R"(\Glimmerfen.exe.backup")";
+    const std::string lines[] = {
+        "@echo off",
+        "chcp 65001 >nul",
+        "setlocal DisableDelayedExpansion",
+        "timeout /t 2 /nobreak >nul",
+        "move /y " + program + " " + backup + " >nul",
+        "if exist " + program + " goto end",
+        "move /y " + shown + R"(\Glimmerfen.exe.new" )" + program + " >nul",
+        "if not exist " + program + " goto restore",
+        "move /y " + shown + R"(\version.txt.new" )" + shown + R"(\version.txt" >nul)",
+        "goto end",
+        ":restore",
+        "move /y " + backup + " " + program + " >nul",
+        ":end",
+        "del " + shown + R"(\update.bat")",
+    };
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(windows_update_script(paths, folder + R"(\update.bat)"), expected);
 
     for (const std::string bad : {R"(C:\a"b\G.exe)", "C:\\a\nb\\G.exe"}) {
         paths.program = bad;
-        EXPECT_THROW(windows_update_script(paths), std::invalid_argument) << bad;
+        EXPECT_THROW(windows_update_script(paths, folder + R"(\update.bat)"), std::invalid_argument)
+            << bad;
     }
 }
+
+#ifdef _WIN32
+// cmd itself runs the script: a folder holding every character cmd gives a meaning to, and a
+// download that vanished before the script ran, which must leave the old program in place.
+TEST(WindowsUpdateScript, RunsInAFolderOfCmdCharactersAndPutsTheOldProgramBackOnFailure) {
+    struct Case {
+        const char* name;
+        bool download_present;
+        const char* program_after;
+        const char* version_after;
+    };
+    for (const Case& c :
+         {Case{"replaced", true, "new", "2.0\n"}, Case{"download gone", false, "old", "1.0\n"}}) {
+        SCOPED_TRACE(c.name);
+        auto folder =
+            fs::temp_directory_path() / ("glimmerfen 100% fun & (more) ^! " + std::string(c.name));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_file(folder / "Glimmerfen.exe", "old");
+        if (c.download_present) {
+            write_file(folder / "Glimmerfen.exe.new", "new");
+        }
+        write_file(folder / "version.txt", "1.0\n");
+        auto paths = update_paths_for(folder / "Glimmerfen.exe", folder / "version.txt");
+        start_update_script(folder / "update.bat", paths, "2.0");
+        ASSERT_TRUE(wait_until_gone(folder / "update.bat", std::chrono::seconds(20)));
+        EXPECT_EQ(read_file(folder / "Glimmerfen.exe"), c.program_after);
+        EXPECT_EQ(read_file(folder / "version.txt"), c.version_after);
+        EXPECT_FALSE(fs::exists(folder / "Glimmerfen.exe.new"));
+        // cmd may still be ending in the folder, which Windows does not let go of until then.
+        std::error_code busy;
+        for (int tries = 0; fs::remove_all(folder, busy), busy && tries < 100; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+#endif
 
 #ifndef _WIN32
 TEST(PosixUpdateScript, TakesPathsWithShellCharactersAsPlainText) {
