@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: all layers under a virtual display,
-# then the rules and online tests again in a sanitizer build, and the fuzz targets over their seeds.
+# then the rules and online tests again in a sanitizer build, the fuzz targets over their seeds,
+# and last the Windows build with its tests under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install_deps.sh"
+windows=yes
+[[ "${GLIMMERFEN_SKIP_WINDOWS:-}" == 1 ]] && windows=no
+if [[ $windows == yes ]]; then
+    # Every package at once, before anything runs beside it (apt takes one caller at a time).
+    "$root/tools/install_deps.sh" --windows
+    "$root/tools/windows/enable_deb_src.sh"
+    # The Windows build is long on a fresh machine (its libraries come from source): it runs
+    # beside the Linux steps, at the lowest priority so that it takes only what they leave idle.
+    windows_log=$(mktemp)
+    setsid nice -n 19 "$root/tools/windows/test_windows.sh" --build-only >"$windows_log" 2>&1 &
+    windows_build=$!
+    trap 'kill -- -$windows_build 2>/dev/null || true' EXIT
+else
+    "$root/tools/install_deps.sh"
+fi
 if [[ -f "$root/tests/fixtures/node/package.json" ]]; then
     (cd "$root/tests/fixtures/node" && npm ci --no-audit --no-fund --loglevel=error)
 fi
@@ -21,3 +36,15 @@ export SDL_AUDIODRIVER=dummy
 CC=clang CXX=clang++ "$root/tools/build.sh" "$root/build-fuzz" -DGLIMMERFEN_FUZZ=ON \
     -DGLIMMERFEN_BUILD_GUI=OFF -DGLIMMERFEN_BUILD_BENCH=OFF -DGLIMMERFEN_BUILD_TESTS=OFF
 (cd "$root/build-fuzz" && ctest --output-on-failure -j 2)
+
+# The Windows build's tests under Wine and the Windows game's first window.
+if [[ $windows == yes ]]; then
+    if ! wait "$windows_build"; then
+        cat "$windows_log"
+        echo "The Windows build failed (above)." >&2
+        exit 1
+    fi
+    trap - EXIT
+    tail -n 3 "$windows_log"
+    "$root/tools/windows/test_windows.sh" --tests-only
+fi

@@ -10,6 +10,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 glimmerfen_wine_prefix
+# A Wine server left from the tests (which ran without a display) keeps its desktop without one,
+# and a window program started under it dies at once: start on a fresh one, on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w
 scratch=$(mktemp -d)
 game_pid=""
 finish() {

@@ -4,14 +4,20 @@
 # its login window shows and its own service answers. Tests that need a Linux-only peer (the
 # node.js table service, the service's own tests with their Redis, PostgreSQL and SMTP peers) are
 # not built for Windows.
+# Usage: test_windows.sh [--build-only | --tests-only]   (the test command builds while the Linux
+# tests run, then tests)
 set -euo pipefail
+phase=${1:-all}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${GLIMMERFEN_WINDOWS_BUILD:-$root/build-windows}
 export GLIMMERFEN_WINDOWS_BUILD=$build
 source "$here/windows_env.sh"
 
-"$root/tools/build_windows.sh" rules_tests visuals_tests online_tests update_tests
+if [[ $phase != --tests-only ]]; then
+    "$root/tools/build_windows.sh" rules_tests visuals_tests online_tests update_tests
+fi
+[[ $phase == --build-only ]] && exit 0
 glimmerfen_wine_prefix
 # ctest starts every test case as its own program: one Wine server kept up for all of them saves
 # seconds each. It ends by itself half a minute after the last program.
