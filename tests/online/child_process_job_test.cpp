@@ -12,6 +12,7 @@
 
 #include "online/child_process.h"
 #include "online/embedded_service.h"
+#include "process_state.h"
 
 namespace glimmerfen {
 namespace {
@@ -19,15 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* PID_FILE_VARIABLE = "GLIMMERFEN_JOB_TEST_PID_FILE";
 
-bool process_is_gone(pid_t pid) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!process) {
-        return true;
-    }
-    bool gone = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return gone;
-}
+using test::process_is_gone;
 
 template <typename Condition>
 bool wait_for(Condition condition, std::chrono::seconds limit) {

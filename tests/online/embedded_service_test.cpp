@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
 #include "online/embedded_service.h"
 #include "online/http_client.h"
 #include "online/online_services.h"
+#include "process_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {
 namespace {
 
-bool process_is_gone(pid_t pid) {
-#ifdef _WIN32
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!process) {
-        return true;
-    }
-    bool gone = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return gone;
-#else
-    return kill(pid, 0) != 0;
-#endif
-}
+using test::process_is_gone;
 
 class EmbeddedServiceTest : public test::RulesTest {
   protected:
