@@ -12,9 +12,13 @@ if [[ $windows == yes ]]; then
     "$root/tools/windows/enable_deb_src.sh"
     # The Windows build is long on a fresh machine (its libraries come from source): it runs
     # beside the Linux steps, at the lowest priority so that it takes only what they leave idle.
+    # Job control gives it a process group of its own, to stop it whole if a Linux step fails; it
+    # stays in this session, where the scheduler weighs its niceness against the Linux steps.
     windows_log=$(mktemp)
-    setsid nice -n 19 "$root/tools/windows/test_windows.sh" --build-only >"$windows_log" 2>&1 &
+    set -m
+    nice -n 19 "$root/tools/windows/test_windows.sh" --build-only >"$windows_log" 2>&1 &
     windows_build=$!
+    set +m
     trap 'kill -- -$windows_build 2>/dev/null || true' EXIT
 else
     "$root/tools/install_deps.sh"
