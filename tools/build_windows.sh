@@ -6,6 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLIMMERFEN_WINDOWS_BUILD:-$root/build-windows}
+dist=${GLIMMERFEN_WINDOWS_DIST:-$root/dist/Glimmerfen-windows}
+# Optimised for players; the tests' own build (tools/windows/test_windows.sh) takes less time.
+flags=${GLIMMERFEN_WINDOWS_FLAGS:--O2 -DNDEBUG}
 "$root/tools/install_deps.sh" --windows
 "$root/tools/windows/enable_deb_src.sh"
 "$root/tools/windows/build_deps.sh"
@@ -14,8 +17,8 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="$flags" -DCMAKE_C_FLAGS_RELEASE="$flags" \
         -DGLIMMERFEN_BUILD_BENCH=OFF "${launcher[@]}"
 fi
 cmake --build "$build" -j "$(nproc)" --target glimmerfen glimmerfen-service "$@"
-"$root/tools/windows/package.sh" "$build" "$root/dist/Glimmerfen-windows"
+"$root/tools/windows/package.sh" "$build" "$dist"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows part of the test command: makes the Windows folder (tools/build_windows.sh) with the
-# rules and online tests, runs those tests under Wine, then starts the Windows game under Wine until
+# The Windows part of the test command: makes a Windows folder (tools/build_windows.sh, in a build
+# of its own) with the rules and online tests, runs those tests under Wine, then starts the Windows game under Wine until
 # its login window shows and its own service answers. Tests that need a Linux-only peer (the
 # node.js table service, the service's own tests with their Redis, PostgreSQL and SMTP peers) are
 # not built for Windows.
@@ -10,8 +10,11 @@ set -euo pipefail
 phase=${1:-all}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${GLIMMERFEN_WINDOWS_BUILD:-$root/build-windows}
-export GLIMMERFEN_WINDOWS_BUILD=$build
+# A build of its own, unoptimised (it compiles in about half the time, and the tests are quick
+# either way), whose Windows folder stays inside it, apart from the players' one in dist/.
+build=${GLIMMERFEN_WINDOWS_TEST_BUILD:-$root/build-windows-test}
+export GLIMMERFEN_WINDOWS_BUILD=$build GLIMMERFEN_WINDOWS_DIST=$build/dist/Glimmerfen-windows
+export GLIMMERFEN_WINDOWS_FLAGS="-O0 -DNDEBUG"
 source "$here/windows_env.sh"
 
 if [[ $phase != --tests-only ]]; then
@@ -27,4 +30,4 @@ wineserver -p 30
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 # Targets left unbuilt (the GUI and service tests) show up as *_NOT_BUILT entries: skip them.
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 600 -E '_NOT_BUILT$')
-"$here/smoke_test.sh" "$root/dist/Glimmerfen-windows"
+"$here/smoke_test.sh" "$GLIMMERFEN_WINDOWS_DIST"
