@@ -29,5 +29,7 @@ wineserver -p 30
 # here, away from ctest's pipes, or ctest waits on them until they end.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 # Targets left unbuilt (the GUI and service tests) show up as *_NOT_BUILT entries: skip them.
-(cd "$build" && ctest --output-on-failure -j 2 --timeout 600 -E '_NOT_BUILT$')
+# A case is run a second time only when it failed: under load Wine now and then fails to start a
+# program at all (seen as a failure in a hundredth of a second with no output).
+(cd "$build" && ctest --output-on-failure -j 2 --timeout 600 --repeat until-pass:2 -E '_NOT_BUILT$')
 "$here/smoke_test.sh" "$GLIMMERFEN_WINDOWS_DIST"
