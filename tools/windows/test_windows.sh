@@ -24,7 +24,8 @@ fi
 glimmerfen_wine_prefix
 # ctest starts every test case as its own program: one Wine server kept up for all of them saves
 # seconds each. It ends by itself half a minute after the last program.
-wineserver -p 30
+# One left running from a run just before (it refuses to start a second) serves as well.
+wineserver -p 30 2>/dev/null || true
 # Wine's own system processes start with the first program and keep its output open: start them
 # here, away from ctest's pipes, or ctest waits on them until they end.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
