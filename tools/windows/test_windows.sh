@@ -10,7 +10,7 @@ set -euo pipefail
 phase=${1:-all}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# A build of its own, unoptimised (it compiles in about half the time, and the tests are quick
+# A build of its own, unoptimised (it compiles in less time, and the tests are quick
 # either way), whose Windows folder stays inside it, apart from the players' one in dist/.
 build=${GLIMMERFEN_WINDOWS_TEST_BUILD:-$root/build-windows-test}
 export GLIMMERFEN_WINDOWS_BUILD=$build GLIMMERFEN_WINDOWS_DIST=$build/dist/Glimmerfen-windows
