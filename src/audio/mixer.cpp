@@ -109,15 +109,18 @@ void Mixer::set_volume(const Chunk& chunk, double fraction) const {
 }
 
 void Mixer::set_music_level(double level) {
+    std::lock_guard guard(music_lock_);
     music_level_ = std::clamp(level, 0.0, 1.0);
     apply_music_volume();
 }
 
 double Mixer::music_volume() const {
+    std::lock_guard guard(music_lock_);
     return music_fraction_;
 }
 
 void Mixer::set_music_volume(double fraction) {
+    std::lock_guard guard(music_lock_);
     music_fraction_ = std::clamp(fraction, 0.0, 1.0);
     apply_music_volume();
 }
@@ -127,7 +130,8 @@ void Mixer::apply_music_volume() const {
 }
 
 void Mixer::loop_music_file(const std::filesystem::path& path) {
-    stop_music();
+    std::lock_guard guard(music_lock_);
+    halt_music();
     MusicStream music(Mix_LoadMUS(sdl_path(path).c_str()));
     if (!music) {
         throw MixerError(mixer_error_text());
@@ -139,6 +143,11 @@ void Mixer::loop_music_file(const std::filesystem::path& path) {
 }
 
 void Mixer::stop_music() {
+    std::lock_guard guard(music_lock_);
+    halt_music();
+}
+
+void Mixer::halt_music() {
     Mix_HaltMusic();
     music_.reset();
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,7 +66,10 @@ class Mixer {
   private:
     Mixer() = default;
     void apply_music_volume() const;
+    void halt_music();
 
+    // Speech that lets the game play on lowers and raises the music from a thread of its own.
+    mutable std::mutex music_lock_;
     MusicStream music_;
     double music_level_ = 1.0;
     double music_fraction_ = 1.0;

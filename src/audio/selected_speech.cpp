@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "audio/speech_lost.h"
 #include "rules/audio_settings.h"
 #include "rules/debug_log.h"
 
@@ -20,6 +21,15 @@ void SelectedSpeech::speak(const std::string& text, const std::string& character
             try {
                 speech->speak(text, character);
                 return;
+            } catch (const SpeechLost& failure) {
+                // The sentences it took but never spoke come first, this one among them.
+                give_up_screen_reader(failure.what());
+                for (const auto& each : failure.unspoken()) {
+                    game_voices_->speak(each.text, each.character);
+                }
+                if (!failure.unspoken().empty()) {
+                    return;
+                }
             } catch (const std::exception& failure) {
                 give_up_screen_reader(failure.what());
             }

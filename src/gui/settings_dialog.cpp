@@ -111,6 +111,10 @@ void SettingsDialog::add_speech_and_sound(wxSizer* column) {
         column, "Speech Output:",
         {std::string(SPEECH_OUTPUT_GAME_VOICES), std::string(SPEECH_OUTPUT_SCREEN_READER)});
     speech_output_choice->SetSelection(entry_of(speech_output_choice, settings.speech_output));
+    while_speaking_choice = add_labelled_choice(
+        column, "While Speaking:",
+        {std::string(WHILE_SPEAKING_WAIT), std::string(WHILE_SPEAKING_KEEP_PLAYING)});
+    while_speaking_choice->SetSelection(entry_of(while_speaking_choice, settings.while_speaking));
     auto* rows = new wxFlexGridSizer(2, 0, BORDER);
     rows->AddGrowableCol(1);
     speech_rate_slider =
@@ -251,6 +255,7 @@ void SettingsDialog::on_save() {
 void SettingsDialog::save_speech_and_sound() const {
     AudioSettings settings;
     settings.speech_output = speech_output_choice->GetStringSelection().utf8_string();
+    settings.while_speaking = while_speaking_choice->GetStringSelection().utf8_string();
     settings.speech_rate = speech_rate_slider->GetValue();
     settings.speech_volume = speech_volume_slider->GetValue();
     settings.music_volume = music_volume_slider->GetValue();

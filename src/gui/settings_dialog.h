@@ -14,7 +14,8 @@
 namespace glimmerfen {
 
 // The player's preferences: narrator voice, announcements, visuals, neural voices, the combat
-// type with the spellcaster class, and the speech output, speech rate and volumes. Save applies
+// type with the spellcaster class, and the speech output, whether the window waits while the
+// game speaks, speech rate and volumes. Save applies
 // them all at once (a combat-type change may cost rubies and be refused), saves the game and
 // refreshes the main window's buttons; Cancel writes nothing. "Sync to Cloud" pushes the game to
 // the player's own table.
@@ -36,6 +37,7 @@ class SettingsDialog : public wxDialog {
     wxCheckBox* library_events_check = nullptr;
     wxCheckBox* startup_status_check = nullptr;
     wxChoice* speech_output_choice = nullptr;
+    wxChoice* while_speaking_choice = nullptr;
     wxSlider* speech_rate_slider = nullptr;
     wxSlider* speech_volume_slider = nullptr;
     wxSlider* music_volume_slider = nullptr;

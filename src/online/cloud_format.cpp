@@ -68,6 +68,7 @@ constexpr FieldEntry FIELDS[] = {
     // The player's speech and sound settings; read back through read_audio_settings(), which
     // clamps what is out of range.
     {"speech_output", "speechOutput", Form::unchanged},
+    {"while_speaking", "whileSpeaking", Form::unchanged},
     {"speech_rate", "speechRate", Form::unchanged},
     {"speech_volume", "speechVolume", Form::unchanged},
     {"music_volume", "musicVolume", Form::unchanged},

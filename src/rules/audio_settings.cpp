@@ -21,6 +21,9 @@ AudioSettings read_audio_settings() {
     if (get_text("speech_output") == SPEECH_OUTPUT_SCREEN_READER) {
         settings.speech_output = SPEECH_OUTPUT_SCREEN_READER;
     }
+    if (get_text("while_speaking") == WHILE_SPEAKING_KEEP_PLAYING) {
+        settings.while_speaking = WHILE_SPEAKING_KEEP_PLAYING;
+    }
     settings.speech_rate =
         clamped("speech_rate", SPEECH_RATE_NORMAL, SPEECH_RATE_MIN, SPEECH_RATE_MAX);
     settings.speech_volume = clamped("speech_volume", VOLUME_FULL, VOLUME_MIN, VOLUME_FULL);
@@ -31,6 +34,7 @@ AudioSettings read_audio_settings() {
 
 void write_audio_settings(const AudioSettings& settings) {
     game_state["speech_output"] = settings.speech_output;
+    game_state["while_speaking"] = settings.while_speaking;
     game_state["speech_rate"] = settings.speech_rate;
     game_state["speech_volume"] = settings.speech_volume;
     game_state["music_volume"] = settings.music_volume;

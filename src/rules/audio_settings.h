@@ -10,6 +10,11 @@ namespace glimmerfen {
 inline constexpr std::string_view SPEECH_OUTPUT_GAME_VOICES = "game voices";
 inline constexpr std::string_view SPEECH_OUTPUT_SCREEN_READER = "screen reader";
 
+// What the window does while the game voices speak: wait for each sentence (the game answers
+// no key until it has been spoken), or keep playing while the sentences are spoken in order.
+inline constexpr std::string_view WHILE_SPEAKING_WAIT = "wait for each sentence";
+inline constexpr std::string_view WHILE_SPEAKING_KEEP_PLAYING = "keep playing";
+
 // Speech rate in words per minute, espeak-ng's own measure and limits; 150 is the local voice's
 // rate when the player never chose one.
 inline constexpr int SPEECH_RATE_MIN = 80;
@@ -21,20 +26,24 @@ inline constexpr int VOLUME_MIN = 0;
 inline constexpr int VOLUME_FULL = 100;
 
 // The player's speech and sound settings as stored in `game_state` (`speech_output`,
-// `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`). A record without them
-// reads as the game sounded before they existed: game voices, the normal rate, full volumes.
+// `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`, `while_speaking`). A record
+// without them reads as the game sounded before they existed: game voices that the window waits
+// for, the normal rate, full volumes.
 struct AudioSettings {
     std::string speech_output{SPEECH_OUTPUT_GAME_VOICES};
     int speech_rate = SPEECH_RATE_NORMAL;
     int speech_volume = VOLUME_FULL;
     int music_volume = VOLUME_FULL;
     int effects_volume = VOLUME_FULL;
+    std::string while_speaking{WHILE_SPEAKING_WAIT};
 
     bool screen_reader() const { return speech_output == SPEECH_OUTPUT_SCREEN_READER; }
+    bool keep_playing() const { return while_speaking == WHILE_SPEAKING_KEEP_PLAYING; }
     bool operator==(const AudioSettings&) const = default;
 };
 
-// Reads the settings with their fallbacks: an unknown speech output reads as game voices, a
+// Reads the settings with their fallbacks: an unknown speech output reads as game voices, an
+// unknown `while_speaking` as waiting, a
 // number out of range is clamped into it, a value that is no number reads as its default.
 AudioSettings read_audio_settings();
 // Writes the settings as they are (the caller keeps them in range).

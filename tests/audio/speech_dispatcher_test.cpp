@@ -1,6 +1,10 @@
 // Speech through the screen reader's speech service, against a real speech-dispatcher started
 // for each test.
 #include <gtest/gtest.h>
+#include <libspeechd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -179,16 +183,67 @@ TEST_F(ScreenReaderSpeech, WhenNobodyServesTheAddressTheGameVoicesSpeakWithOneLo
 TEST_F(ScreenReaderSpeech, WhenTheServiceGoesAwayTheFailedSentenceAndTheRestReachTheGameVoices) {
     auto speech = selected(peer->socket());
     game_state["speech_output"] = SPEECH_OUTPUT_SCREEN_READER;
-    peer->open_gate();
     speech->speak("Heard by the screen reader", "narrator");
-    ASSERT_EQ(peer->wait_for(1).size(), 1u);
+    ASSERT_TRUE(peer->wait_until_started(1));
+    speech->speak("Waiting behind it", "fairy");
 
     peer->kill_service();
     speech->speak("After the service ended", "narrator");
     speech->speak("And one more", "merchant");
-    EXPECT_EQ(game_voices->texts(),
-              (std::vector<std::string>{"After the service ended", "And one more"}));
+    // The sentence still queued in the game when the service ended is spoken too, in its place.
+    EXPECT_EQ(game_voices->lines, (std::vector<SpokenLine>{{"Waiting behind it", "fairy"},
+                                                           {"After the service ended", "narrator"},
+                                                           {"And one more", "merchant"}}));
     EXPECT_EQ(failure_lines().size(), 1u);
+}
+
+// What the screen reader does with a key press: speaks its answer at its own priority.
+class ScreenReaderClient {
+  public:
+    explicit ScreenReaderClient(const std::filesystem::path& socket) {
+        std::string name = socket.string();
+        SPDConnectionAddress address{};
+        address.method = SPD_METHOD_UNIX_SOCKET;
+        address.unix_socket_name = name.data();
+        char* error = nullptr;
+        spd_ = spd_open2("reader", "main", nullptr, SPD_MODE_SINGLE, &address, 0, &error);
+        std::free(error);
+    }
+    ~ScreenReaderClient() {
+        if (spd_) {
+            spd_close(spd_);
+        }
+    }
+    ScreenReaderClient(const ScreenReaderClient&) = delete;
+    ScreenReaderClient& operator=(const ScreenReaderClient&) = delete;
+    bool answer(const std::string& text) {
+        return spd_ && spd_say(spd_, SPD_MESSAGE, text.c_str()) >= 0;
+    }
+
+  private:
+    SPDConnection* spd_ = nullptr;
+};
+
+TEST_F(ScreenReaderSpeech, TheScreenReadersAnswerCutsInAndTheGameGoesOnAfterIt) {
+    auto speech = open();
+    speech->speak("A long story the game is telling", "narrator");
+    speech->speak("What the game says next", "wizard");
+    ASSERT_TRUE(peer->wait_until_started(1));
+
+    // The player presses an arrow key while the game talks: the answer starts at once, with
+    // the game's sentence still "being spoken" as far as the game knows.
+    ScreenReaderClient reader(peer->socket());
+    ASSERT_TRUE(reader.answer("Quest Enhancer, row 2 of 5"));
+    ASSERT_TRUE(peer->wait_until_started(2));
+    EXPECT_FALSE(peer->gate_opened_by_watchdog()) << "the answer waited for the game's sentence";
+
+    peer->open_gate();
+    auto heard = peer->wait_for(2);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].text, "Quest Enhancer, row 2 of 5");
+    // The cut sentence is not said again (the speech history has it); the next one follows.
+    EXPECT_EQ(heard[1].text, "What the game says next");
+    EXPECT_EQ(heard[1].voice, "male2");
 }
 
 TEST_F(ScreenReaderSpeech, SavingTheSettingsOpensTheServiceAtOnceAndLogsAFailureThen) {

@@ -140,19 +140,23 @@ TEST_F(SettingsDialogTest, SpeechAndSoundShowTheStoredSettingsUnderNamedLabels) 
         Json stored;
         std::vector<int> shown;  // rate, speech, music, effects
         const char* output;
+        const char* while_speaking = "wait for each sentence";
     };
     const Case cases[] = {
         {"a record without them", Json::object(), {150, 100, 100, 100}, "game voices"},
         {"chosen values",
          {{"speech_output", "screen reader"},
+          {"while_speaking", "keep playing"},
           {"speech_rate", 220},
           {"speech_volume", 40},
           {"music_volume", 0},
           {"effects_volume", 75}},
          {220, 40, 0, 75},
-         "screen reader"},
+         "screen reader",
+         "keep playing"},
         {"damaged values",
          {{"speech_output", "loud"},
+          {"while_speaking", "hurry"},
           {"speech_rate", 10},
           {"speech_volume", 400},
           {"music_volume", -3},
@@ -172,6 +176,7 @@ TEST_F(SettingsDialogTest, SpeechAndSoundShowTheStoredSettingsUnderNamedLabels) 
         };
         const Labelled controls[] = {
             {dialog->speech_output_choice, "Speech Output:"},
+            {dialog->while_speaking_choice, "While Speaking:"},
             {dialog->speech_rate_slider, "Speech Rate (words per minute):"},
             {dialog->speech_volume_slider, "Speech Volume:"},
             {dialog->music_volume_slider, "Music Volume:"},
@@ -183,6 +188,7 @@ TEST_F(SettingsDialogTest, SpeechAndSoundShowTheStoredSettingsUnderNamedLabels) 
             EXPECT_EQ(accessible_name(control), name.substr(0, name.size() - 1));
         }
         EXPECT_EQ(dialog->speech_output_choice->GetStringSelection(), each.output);
+        EXPECT_EQ(dialog->while_speaking_choice->GetStringSelection(), each.while_speaking);
         EXPECT_EQ((std::vector<int>{dialog->speech_rate_slider->GetValue(),
                                     dialog->speech_volume_slider->GetValue(),
                                     dialog->music_volume_slider->GetValue(),
@@ -197,6 +203,7 @@ TEST_F(SettingsDialogTest, SpeechAndSoundShowTheStoredSettingsUnderNamedLabels) 
 TEST_F(SettingsDialogTest, SaveStoresSpeechAndSoundAndHasThemTakenUpAtOnce) {
     auto* dialog = new Settings(nullptr);
     choose(dialog->speech_output_choice, "screen reader");
+    choose(dialog->while_speaking_choice, "keep playing");
     dialog->speech_rate_slider->SetValue(200);
     dialog->speech_volume_slider->SetValue(60);
     dialog->music_volume_slider->SetValue(25);
@@ -205,6 +212,7 @@ TEST_F(SettingsDialogTest, SaveStoresSpeechAndSoundAndHasThemTakenUpAtOnce) {
 
     EXPECT_EQ(dialog->ended_with, wxID_OK);
     EXPECT_EQ(game_state["speech_output"], "screen reader");
+    EXPECT_EQ(game_state["while_speaking"], "keep playing");
     EXPECT_EQ(game_state["speech_rate"], 200);
     EXPECT_EQ(game_state["speech_volume"], 60);
     EXPECT_EQ(game_state["music_volume"], 25);

@@ -17,7 +17,7 @@ void load_from_cloud(const Json& record) {
 }
 
 TEST_F(AudioSettingsCloud, ChosenSettingsComeBackAfterARoundTrip) {
-    const AudioSettings chosen{"screen reader", 310, 45, 0, 80};
+    const AudioSettings chosen{"screen reader", 310, 45, 0, 80, "keep playing"};
     write_audio_settings(chosen);
     Json record = convert_to_cloud_format(game_state);
     EXPECT_EQ(record["speechOutput"], "screen reader");
@@ -25,6 +25,7 @@ TEST_F(AudioSettingsCloud, ChosenSettingsComeBackAfterARoundTrip) {
     EXPECT_EQ(record["speechVolume"], 45);
     EXPECT_EQ(record["musicVolume"], 0);
     EXPECT_EQ(record["effectsVolume"], 80);
+    EXPECT_EQ(record["whileSpeaking"], "keep playing");
 
     load_from_cloud(record);
     EXPECT_EQ(read_audio_settings(), chosen);
@@ -58,6 +59,12 @@ TEST_F(AudioSettingsCloud, RecordsFromTheServiceReadWithFallbacks) {
           {"effectsVolume", {1, 2}}},
          AudioSettings{}},
         {"an unknown output is the game voices", {{"speechOutput", "braille"}}, AudioSettings{}},
+        {"anything but keep playing waits for each sentence",
+         {{"whileSpeaking", "keep talking"}},
+         AudioSettings{}},
+        {"keep playing",
+         {{"whileSpeaking", "keep playing"}},
+         {"game voices", 150, 100, 100, 100, "keep playing"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -70,8 +77,8 @@ TEST_F(AudioSettingsCloud, RecordsFromTheServiceReadWithFallbacks) {
 
 TEST_F(AudioSettingsCloud, AGameThatNeverChoseSendsNoSettings) {
     Json record = convert_to_cloud_format(game_state);
-    for (const char* field :
-         {"speechOutput", "speechRate", "speechVolume", "musicVolume", "effectsVolume"}) {
+    for (const char* field : {"speechOutput", "speechRate", "speechVolume", "musicVolume",
+                              "effectsVolume", "whileSpeaking"}) {
         EXPECT_FALSE(record.contains(field)) << field;
     }
 }
