@@ -14,6 +14,8 @@
 #include "online/online_services.h"
 #include "rules/game_state.h"
 #include "rules/palace.h"
+#include "rules/silence_key.h"
+#include "rules/speech.h"
 
 namespace glimmerfen {
 
@@ -43,8 +45,11 @@ GlimmerfenApp::GlimmerfenApp() = default;
 GlimmerfenApp::~GlimmerfenApp() = default;
 
 bool GlimmerfenApp::OnInit() {
+    // Before the first window, the update check's own.
+    dialog_role_hook_.Register();
     try {
         if (check_for_updates()) {
+            release_seams();
             return false;
         }
         initialize_game_state();
@@ -59,19 +64,29 @@ bool GlimmerfenApp::OnInit() {
         });
         if (!frame->logged_in) {
             embedded_service_.reset();
+            release_seams();
             return false;
         }
         frame->Show();
         return true;
     } catch (...) {
         report_fatal_error(current_exception_text());
+        release_seams();
         return false;
     }
+}
+
+// Sentences still queued are dropped and the speech threads end, and the keyboard is let go,
+// while the toolkit and the audio device are still there.
+void GlimmerfenApp::release_seams() {
+    install_speech(nullptr);
+    install_silence_key(nullptr);
 }
 
 int GlimmerfenApp::OnExit() {
     // The window's last save is done by now; the service may go.
     embedded_service_.reset();
+    release_seams();
     return wxApp::OnExit();
 }
 

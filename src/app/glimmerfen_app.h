@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 
+#include "gui/dialog_role.h"
+
 #include <memory>
 #include <string>
 
@@ -19,6 +21,9 @@ class GlimmerfenApp : public wxApp {
     void OnUnhandledException() override;
 
   private:
+    void release_seams();
+
+    DialogRoleHook dialog_role_hook_;
     // The game's own service when no service URL is set; it runs as long as the game.
     std::unique_ptr<EmbeddedService> embedded_service_;
 };

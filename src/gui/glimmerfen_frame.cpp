@@ -45,14 +45,17 @@ namespace {
 
 constexpr int VISUAL_TIMER_MS = 100;
 constexpr int GAME_TIMER_MS = 1000;
-constexpr int WELCOME_DELAY_MS = 300;
+// Long enough for a screen reader to announce the new window and its focused button before the
+// day's welcome starts to speak over it.
+constexpr int WELCOME_DELAY_MS = 2000;
 constexpr int STATUS_BORDER = 10;
 const wxSize WINDOW_SIZE(800, 600);
 constexpr const char* POP_LABEL = "Pop Bubbles! (Space)";
 constexpr const char* STOP_LABEL = "Stop Popping Bubbles (Space)";
 
 using Frame = GlimmerfenFrame;
-constexpr const char* KEY_HELP = "hear and read this list of keys";
+constexpr const char* KEY_HELP = "read this list of keys, a row a key";
+constexpr const char* KEY_HELP_SPOKEN = "Keyboard help. Arrow keys read each key; Escape closes.";
 
 constexpr Frame::KeyBinding KEYS[] = {
     {' ', "Space", "start or stop popping bubbles", &Frame::on_pop_bubbles, 0, POP_LABEL,
@@ -349,6 +352,13 @@ void GlimmerfenFrame::on_close(wxCloseEvent&) {
 }
 
 void GlimmerfenFrame::on_game_timer(wxTimerEvent&) {
+    // The first seconds on screen belong to the screen reader announcing the window: the
+    // tick's events (the first status report among them) wait until the day's welcome has had
+    // its turn, so that the player hears the welcome, then the status. Idle in the open world,
+    // as every start is, a skipped tick pays nothing.
+    if (welcome_timer_.IsRunning()) {
+        return;
+    }
     // A rule that fails must not stop the clock of the whole game.
     try {
         run_game_tick(is_popping);
@@ -407,7 +417,12 @@ void GlimmerfenFrame::give_welcome_once_painted() {
     // paint handler, the window still showed blank while the greeting was spoken.
     welcome_timer_.SetOwner(this, wxWindow::NewControlId());
     Bind(
-        wxEVT_TIMER, [](wxTimerEvent&) { give_daily_welcome(); }, welcome_timer_.GetId());
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            give_daily_welcome();
+            welcome_given_ = true;
+        },
+        welcome_timer_.GetId());
     welcome_timer_.StartOnce(WELCOME_DELAY_MS);
 }
 
@@ -516,13 +531,10 @@ void GlimmerfenFrame::on_speech_history() {
     show_modal([this] { SpeechHistoryDialog(this).ShowModal(); });
 }
 
+// The list itself is what the player reads, a row a key, with the arrow keys and their screen
+// reader: spoken whole, it held the window for a minute and drowned the screen reader out.
 void GlimmerfenFrame::on_keyboard_help() {
-    std::string spoken = "Keys of the main window. ";
-    for (const auto& line : keyboard_help_lines()) {
-        spoken += line + ". ";
-    }
-    // Spoken once the list is on screen, so it can be read while it is heard.
-    CallAfter([spoken] { speak_as_character(spoken, "narrator"); });
+    CallAfter([] { speak_as_character(KEY_HELP_SPOKEN, "narrator"); });
     show_modal([this] { KeyHelpDialog(this, keyboard_help_lines()).ShowModal(); });
 }
 

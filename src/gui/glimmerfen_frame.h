@@ -51,6 +51,9 @@ class GlimmerfenFrame : public wxFrame {
 
     void update_display();
     void refresh_button_visibility();
+    // True until the day's welcome has had its turn, a moment after the window first showed
+    // (said or not: it is said once a day).
+    bool welcome_waiting() const { return !welcome_given_; }
 
     void on_key_press(wxKeyEvent& event);
     void on_timer(wxTimerEvent& event);
@@ -142,6 +145,7 @@ class GlimmerfenFrame : public wxFrame {
 
     std::unique_ptr<visuals::PanelPainter> painter_;
     bool welcome_pending_ = false;
+    bool welcome_given_ = false;
     wxTimer welcome_timer_;
     wxWindow* last_focused_ = nullptr;
     bool centred_once_active_ = false;

@@ -96,11 +96,13 @@ TEST_F(FrameKeysTest, KeyboardHelpShowsAndSpeaksEveryKeyTheWindowAnswers) {
                 EXPECT_TRUE(label.EndsWith("(" + wxString(binding->name) + ")")) << label;
             }
         }
+        // The list is read with the screen reader; the game's voice says only how, briefly,
+        // so that the window answers keys at once.
         ASSERT_EQ(speech->lines.size(), 1u);
         EXPECT_EQ(speech->lines[0].character, "narrator");
-        for (const auto& row : rows) {
-            EXPECT_NE(speech->lines[0].text.find(row + ". "), std::string::npos) << row;
-        }
+        const std::string& said = speech->lines[0].text;
+        EXPECT_LE(std::count(said.begin(), said.end(), ' '), 12) << said;
+        EXPECT_EQ(said.find("Keyboard help"), 0u) << said;
     }
 }
 
@@ -136,9 +138,10 @@ TEST_F(FrameKeysTest, ControlSilencesTheVoice) {
     EXPECT_FALSE(control.GetSkipped());
 }
 
-// The real key, pressed through the display: blocking speech sees it held, and the window hears
-// it once the event loop runs.
-TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndSilencesTheVoice) {
+// The real key, pressed through the display: blocking speech sees it held and silences with it;
+// the window, hearing the same press later, does not silence again (that would cut off the
+// sentence after it), but hears a new press at once.
+TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndCountedOnce) {
     auto voice = std::make_unique<SilencedSpeech>();
     SilencedSpeech* seen = voice.get();
     install_speech(std::move(voice));
@@ -154,11 +157,61 @@ TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndSilencesTheVoice) {
     EXPECT_FALSE(key.held());
     ASSERT_TRUE(keyboard.KeyDown(WXK_CONTROL));
     EXPECT_TRUE(key.held()) << "read from the display, without running the event loop";
-    pump_events(100);
     keyboard.KeyUp(WXK_CONTROL);
     pump_events(100);
     EXPECT_FALSE(key.held());
-    EXPECT_EQ(seen->silenced, 1);
+    EXPECT_EQ(seen->silenced, 0) << "the press the wait counted silenced once more";
+
+    keyboard.KeyDown(WXK_CONTROL);
+    keyboard.KeyUp(WXK_CONTROL);
+    pump_events(100);
+    EXPECT_EQ(seen->silenced, 1) << "a press the window hears first silences at once";
+}
+
+// A tap, however short, is still waiting in the window's event queue while speech blocks the
+// window: the wait finds it there, counts it once, and leaves the queue as it was.
+TEST_F(FrameKeysTest, ATapWaitingForTheBlockedWindowIsFoundInItsQueue) {
+    auto* frame = new GlimmerfenFrame();
+    frame->Show();
+    pump_events(100);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkEvent* tap = gdk_event_new(GDK_KEY_PRESS);
+    tap->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(frame->GetHandle())));
+    tap->key.keyval = GDK_KEY_Control_R;
+    tap->key.time = 4242;
+    gdk_event_set_device(tap, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gdk_display_put_event(display, tap);
+    gdk_event_free(tap);
+
+    KeyboardSilenceKey key;
+    EXPECT_TRUE(key.held()) << "the key was let go before the wait looked";
+    EXPECT_FALSE(key.held()) << "one tap silences once";
+    bool still_queued = false;
+    while (GdkEvent* each = gdk_display_get_event(display)) {
+        still_queued |= each->type == GDK_KEY_PRESS && each->key.time == 4242;
+        gdk_event_free(each);
+    }
+    EXPECT_TRUE(still_queued) << "the window still gets its event";
+}
+
+// Control silences wherever the focus is: in the main window and in a dialog, once per press.
+TEST_F(FrameKeysTest, ControlSilencesInEveryWindow) {
+    auto voice = std::make_unique<SilencedSpeech>();
+    SilencedSpeech* seen = voice.get();
+    install_speech(std::move(voice));
+    KeyboardSilenceKey key;
+    auto* frame = new GlimmerfenFrame();
+    auto* dialog = new KeyHelpDialog(frame, GlimmerfenFrame::keyboard_help_lines());
+    long time = 1000;
+    for (wxWindow* window : std::initializer_list<wxWindow*>{frame, dialog, dialog->keys_list}) {
+        wxKeyEvent control(wxEVT_CHAR_HOOK);
+        control.m_keyCode = WXK_CONTROL;
+        control.SetTimestamp(++time);
+        control.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(control);
+    }
+    EXPECT_EQ(seen->silenced, 3);
+    dialog->Destroy();
 }
 
 TEST_F(FrameKeysTest, IKeySpeaksTheWholeStatusLineAtOnce) {
@@ -243,17 +296,27 @@ TEST_F(FrameKeysTest, TheWindowShowsBeforeTheWelcomeIsSpoken) {
     EXPECT_TRUE(seen->lines.empty()) << "nothing is said before the window is up";
     EXPECT_EQ(saves->auto_saves, 0);
     frame->Show();
-    for (int waited = 0; seen->lines.empty() && waited < 3000; waited += 50) {
+    for (int waited = 0; frame->welcome_waiting() && waited < 20000; waited += 50) {
         pump_events(50);
     }
-    ASSERT_EQ(seen->lines.size(), 1u);
+    ASSERT_GE(seen->lines.size(), 1u);
     EXPECT_TRUE(seen->window_shown[0]);
     EXPECT_EQ(seen->lines[0].text.rfind("Welcome to Glimmerfen, ann! You have 150 bubbles", 0), 0u);
     EXPECT_EQ(saves->auto_saves, 1);
 
+    // The status report due at the first tick waits for the welcome, so it comes second.
+    for (int waited = 0; seen->lines.size() < 2 && waited < 20000; waited += 50) {
+        pump_events(50);
+    }
+    ASSERT_GE(seen->lines.size(), 2u);
+    EXPECT_EQ(seen->lines[1].text.rfind("Status update!", 0), 0u) << seen->lines[1].text;
+
     frame->Refresh();
     pump_events(100);
-    EXPECT_EQ(seen->lines.size(), 1u) << "later paints greet no more";
+    auto welcomes = std::count_if(seen->lines.begin(), seen->lines.end(), [](const auto& line) {
+        return line.text.rfind("Welcome", 0) == 0;
+    });
+    EXPECT_EQ(welcomes, 1) << "later paints greet no more";
 }
 
 }  // namespace

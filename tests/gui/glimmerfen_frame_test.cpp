@@ -338,27 +338,42 @@ GlimmerfenFrame* start_shown() {
     for (int waited = 0; !*painted && waited < 3000; waited += 20) {
         pump_events(20);
     }
-    // The welcome waits a moment after the first paint, for the window to reach the screen.
-    pump_events(600);
+    // The welcome waits a moment after the first paint, for the window to reach the screen and
+    // a screen reader to announce it.
+    for (int waited = 0; frame->welcome_waiting() && waited < 20000; waited += 20) {
+        pump_events(20);
+    }
     EXPECT_TRUE(*painted);
+    EXPECT_FALSE(frame->welcome_waiting());
     return frame;
 }
 
 TEST_F(FrameTest, WelcomeIsSpokenOncePerLocalDay) {
     set_bubble_balance(150);
+    // Other sentences of the first ticks (a status report, a quest a day later) are not counted.
+    auto welcomes = [this] {
+        std::vector<std::string> said;
+        for (const auto& line : speech->lines) {
+            if (line.text.rfind("Welcome", 0) == 0) {
+                said.push_back(line.text);
+            }
+        }
+        return said;
+    };
     auto* first = start_shown();
-    ASSERT_EQ(speech->lines.size(), 1u);
-    EXPECT_EQ(speech->lines[0].text,
+    ASSERT_EQ(welcomes().size(), 1u);
+    EXPECT_EQ(speech->lines[0].text, welcomes()[0]) << "the welcome is the first thing said";
+    EXPECT_EQ(welcomes()[0],
               "Welcome to Glimmerfen, ann! You have 150 bubbles, 0 diamonds, and 0 rubies. "
               "You're generating 1 bubbles per second. You can afford an Auto Popper upgrade! ");
     EXPECT_EQ(saves->auto_saves, 1);
     first->Destroy();
 
     start_shown()->Destroy();
-    EXPECT_EQ(speech->lines.size(), 1u) << "a second start on the same day says nothing";
+    EXPECT_EQ(welcomes().size(), 1u) << "a second start on the same day says nothing";
     clock->seconds += 86400;
     start_shown();
-    EXPECT_EQ(speech->lines.size(), 2u);
+    EXPECT_EQ(welcomes().size(), 2u);
 }
 
 TEST_F(FrameTest, ClosingStopsTheTimersAndSaves) {

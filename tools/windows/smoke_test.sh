@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts the Windows game from its folder under Wine on a virtual display, with a fresh data folder,
 # and passes once its login window shows and the game service it started answers on loopback.
-# Usage: smoke_test.sh WINDOWS_FOLDER
+# With a second argument, first runs that check program (tests/gui/dialog_role_windows_check.cpp)
+# on the same display, with the folder's DLLs: a game dialog must report the dialog role to
+# Windows screen readers.
+# Usage: smoke_test.sh WINDOWS_FOLDER [DIALOG_ROLE_CHECK]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/windows_env.sh"
@@ -23,6 +26,12 @@ finish() {
 }
 trap finish EXIT
 mkdir -p "$scratch/home" "$scratch/run"
+if [[ -n "${2:-}" ]]; then
+    if ! WINEPATH=$(winepath -w "$folder") wine "$2"; then
+        echo "Windows smoke test failed: a game dialog does not report the dialog role (above)" >&2
+        exit 1
+    fi
+fi
 started=$(date +%s)
 (cd "$scratch/run" && GLIMMERFEN_HOME=$(winepath -w "$scratch/home") SDL_AUDIODRIVER=dummy \
     exec wine "$folder/Glimmerfen.exe" >"$scratch/game.out" 2>&1) &

@@ -18,7 +18,8 @@ export GLIMMERFEN_WINDOWS_FLAGS="-O0 -DNDEBUG"
 source "$here/windows_env.sh"
 
 if [[ $phase != --tests-only ]]; then
-    "$root/tools/build_windows.sh" rules_tests visuals_tests online_tests update_tests
+    "$root/tools/build_windows.sh" rules_tests visuals_tests online_tests update_tests \
+        dialog_role_windows_check
 fi
 [[ $phase == --build-only ]] && exit 0
 glimmerfen_wine_prefix
@@ -33,4 +34,4 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 # A case is run a second time only when it failed: under load Wine now and then fails to start a
 # program at all (seen as a failure in a hundredth of a second with no output).
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 600 --repeat until-pass:2 -E '_NOT_BUILT$')
-"$here/smoke_test.sh" "$GLIMMERFEN_WINDOWS_DIST"
+"$here/smoke_test.sh" "$GLIMMERFEN_WINDOWS_DIST" "$build/tests/dialog_role_windows_check.exe"
