@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <oleacc.h>
 
+#include <wx/access.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
@@ -22,13 +23,7 @@ class CheckApp : public wxApp {
     bool OnInit() override { return true; }
 };
 
-long role_of(HWND window) {
-    IAccessible* accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-        !accessible) {
-        return -1;
-    }
+long role_of(IAccessible* accessible) {
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
@@ -36,8 +31,31 @@ long role_of(HWND window) {
     VARIANT role;
     VariantInit(&role);
     const HRESULT asked = accessible->get_accRole(self, &role);
-    accessible->Release();
     return SUCCEEDED(asked) && role.vt == VT_I4 ? role.lVal : -1;
+}
+
+// The role a screen reader reads: it sends the window WM_GETOBJECT and asks the object it gets
+// back. Wine cannot hand that object across its marshalling even within one process, so when the
+// window answered but the object does not arrive, the object it answered with is asked directly.
+long role_of(wxDialog* dialog) {
+    IAccessible* accessible = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(
+        dialog->GetHWND(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+        reinterpret_cast<void**>(&accessible));
+    if (SUCCEEDED(found) && accessible) {
+        const long role = role_of(accessible);
+        accessible->Release();
+        return role;
+    }
+    std::printf("AccessibleObjectFromWindow: 0x%08lx\n", static_cast<unsigned long>(found));
+    const LRESULT answered = SendMessageW(dialog->GetHWND(), WM_GETOBJECT, 0,
+                                          static_cast<LPARAM>(static_cast<DWORD>(OBJID_CLIENT)));
+    wxAccessible* own = dialog->GetAccessible();
+    if (!answered || !own) {
+        return -1;
+    }
+    // wxIAccessible is an IAccessible, declared without its base outside wx.
+    return role_of(reinterpret_cast<IAccessible*>(own->GetIAccessible()));
 }
 
 }  // namespace
@@ -51,10 +69,10 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     auto* dialog = new wxDialog(nullptr, wxID_ANY, "Pets");
     new wxStaticText(dialog, wxID_ANY, "No pets yet. Visit the Diamond Shop to get some!");
-    const long before = role_of(dialog->GetHWND());
-    glimmerfen::give_dialog_role(dialog);
     dialog->Show();
-    const long after = role_of(dialog->GetHWND());
+    const long before = role_of(dialog);
+    glimmerfen::give_dialog_role(dialog);
+    const long after = role_of(dialog);
     dialog->Destroy();
     wxTheApp->OnExit();
     wxEntryCleanup();
