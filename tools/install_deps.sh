@@ -13,7 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth sox lame imagemagick openssl
-    at-spi2-core python3-pyatspi dbus-daemon xdotool openbox
+    at-spi2-core python3-pyatspi dbus-daemon xdotool openbox orca
     fonts-noto-color-emoji
     nodejs npm
 )

@@ -106,6 +106,24 @@ def window_manager_ready():
                           stderr=subprocess.DEVNULL).returncode == 0
 
 
+def start_window_manager():
+    """A window manager hands the focus to each new window, as on a player's desktop; None when
+    none is installed."""
+    if not shutil.which("openbox"):
+        return None
+    window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+    # A window mapped before the manager runs is never made active, so its focus would read as
+    # nothing: wait until the manager answers for the desktop.
+    try:
+        wait_for(window_manager_ready, 30.0, "the window manager")
+    except WalkError:
+        window_manager.kill()
+        window_manager.wait()
+        raise
+    return window_manager
+
+
 def safe(call, fallback=None):
     try:
         return call()
@@ -149,12 +167,15 @@ def children(node):
 # --- the game and its windows -----------------------------------------------------------------
 
 class Game:
-    def __init__(self, program, folder):
-        home = os.path.join(folder, "home")
+    def __init__(self, program, folder, home=None, environment=None):
+        """Starts the game with its data in `home` (a fresh one in `folder` unless given, so that
+        a second start can find what the first left) and its files in `folder`."""
+        home = home or os.path.join(folder, "home")
         work = os.path.join(folder, "work")
-        os.makedirs(home)
+        os.makedirs(home, exist_ok=True)
         os.makedirs(work)
         env = dict(os.environ)
+        env.update(environment or {})
         env["GLIMMERFEN_HOME"] = home
         self.output_path = os.path.join(folder, "game_output.txt")
         self.output = open(self.output_path, "w")
@@ -722,14 +743,7 @@ def main():
 
     Atspi.set_timeout(20000, 60000)
     folder = tempfile.mkdtemp(prefix="glimmerfen-a11y-")
-    window_manager = None
-    if shutil.which("openbox"):
-        # A window manager hands the focus to each new window, as on a player's desktop.
-        window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        # A window mapped before the manager runs is never made active, so its focus would read
-        # as nothing: wait until the manager answers for the desktop.
-        wait_for(window_manager_ready, 30.0, "the window manager")
+    window_manager = start_window_manager()
     game = Game(args.game, folder)
     findings = Findings()
     findings.dump = args.dump
