@@ -20,7 +20,7 @@ PACKAGES=(
 # The Windows build (`--windows`): the cross compiler, what builds its libraries from Debian's
 # sources, and Wine to run its tests. Large, so only the Windows recipe asks for them.
 WINDOWS_PACKAGES=(
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools
     dpkg-dev autoconf automake libtool tcl ninja-build zip
     wine wine64 xdotool curl
 )

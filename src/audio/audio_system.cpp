@@ -5,7 +5,9 @@
 #include "audio/character_speech.h"
 #include "audio/mixer_sound.h"
 #include "audio/selected_speech.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "audio/windows_screen_reader.h"
+#else
 #include "audio/speech_dispatcher_speech.h"
 #endif
 #include "rules/debug_log.h"
@@ -69,7 +71,9 @@ std::shared_ptr<AudioSystem> start_audio(const SoundFolders& folders) {
 void initialize_audio() {
     auto system = start_audio(default_sound_folders());
     SelectedSpeech::ScreenReaderOpener open_screen_reader;
-#ifndef _WIN32
+#ifdef _WIN32
+    open_screen_reader = open_windows_screen_reader;
+#else
     open_screen_reader = [] { return SpeechDispatcherSpeech::open(); };
 #endif
     install_speech(std::make_unique<SelectedSpeech>(std::make_unique<CharacterSpeech>(system),

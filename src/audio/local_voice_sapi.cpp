@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio/local_voice.h"
+#include "audio/utf16_text.h"
 
 namespace glimmerfen::audio {
 
@@ -65,25 +66,6 @@ void use_com_on_this_thread() {
     }
 }
 
-std::wstring wide(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
-std::string narrow(const wchar_t* text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(size, 1)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
-
 std::wstring attribute(ISpObjectToken* token, const wchar_t* name) {
     ComPointer<ISpDataKey> attributes;
     if (FAILED(token->OpenKey(L"Attributes", attributes.out()))) {
@@ -119,7 +101,7 @@ std::vector<InstalledVoice> installed_voices() {
         }
         wchar_t* id = nullptr;
         if (SUCCEEDED(token->GetId(&id)) && id) {
-            voices.push_back({narrow(id), attribute(token.get(), L"Gender")});
+            voices.push_back({utf8_from_utf16(id), attribute(token.get(), L"Gender")});
             CoTaskMemFree(id);
         }
     }
@@ -147,8 +129,8 @@ std::vector<std::string> ordered_voices(const std::vector<InstalledVoice>& insta
 }
 
 long sapi_rate(int words_per_minute) {
-    double steps = 10.0 * std::log(std::max(words_per_minute, 1) / kWordsPerMinuteAtRateZero) /
-                   std::log(3.0);
+    double steps =
+        10.0 * std::log(std::max(words_per_minute, 1) / kWordsPerMinuteAtRateZero) / std::log(3.0);
     return std::clamp(std::lround(steps), -10L, 10L);
 }
 
@@ -203,7 +185,7 @@ Pcm LocalVoice::synthesize(std::string_view text) const {
     check(CoCreateInstance(CLSID_SpObjectToken, nullptr, CLSCTX_ALL, IID_ISpObjectToken,
                            token.out_void()),
           "could not name a voice");
-    check(token->SetId(nullptr, wide(engine_->voice_id).c_str(), FALSE),
+    check(token->SetId(nullptr, utf16_from_utf8(engine_->voice_id).c_str(), FALSE),
           "has no voice " + engine_->voice_id);
     check(voice->SetVoice(token.get()), "could not choose the voice " + engine_->voice_id);
     voice->SetRate(engine_->rate);
@@ -225,7 +207,7 @@ Pcm LocalVoice::synthesize(std::string_view text) const {
           "could not write 16-bit mono sound");
     check(voice->SetOutput(stream.get(), TRUE), "could not speak into memory");
     // Plain text: markup in a player's name must not steer the voice.
-    check(voice->Speak(wide(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr),
+    check(voice->Speak(utf16_from_utf8(text).c_str(), SPF_DEFAULT | SPF_IS_NOT_XML, nullptr),
           "could not synthesise the sentence");
 
     Pcm pcm;

@@ -115,6 +115,12 @@ void SettingsDialog::add_speech_and_sound(wxSizer* column) {
         column, "While Speaking:",
         {std::string(WHILE_SPEAKING_WAIT), std::string(WHILE_SPEAKING_KEEP_PLAYING)});
     while_speaking_choice->SetSelection(entry_of(while_speaking_choice, settings.while_speaking));
+    braille_check = add_check_box(column, "Braille: show each sentence on the braille display",
+                                  settings.braille);
+#ifndef __WXMSW__
+    // Only NVDA on Windows takes the game's sentences to a braille display so far.
+    braille_check->Hide();
+#endif
     auto* rows = new wxFlexGridSizer(2, 0, BORDER);
     rows->AddGrowableCol(1);
     speech_rate_slider =
@@ -256,6 +262,7 @@ void SettingsDialog::save_speech_and_sound() const {
     AudioSettings settings;
     settings.speech_output = speech_output_choice->GetStringSelection().utf8_string();
     settings.while_speaking = while_speaking_choice->GetStringSelection().utf8_string();
+    settings.braille = braille_check->GetValue();
     settings.speech_rate = speech_rate_slider->GetValue();
     settings.speech_volume = speech_volume_slider->GetValue();
     settings.music_volume = music_volume_slider->GetValue();

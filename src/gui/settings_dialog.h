@@ -38,6 +38,7 @@ class SettingsDialog : public wxDialog {
     wxCheckBox* startup_status_check = nullptr;
     wxChoice* speech_output_choice = nullptr;
     wxChoice* while_speaking_choice = nullptr;
+    wxCheckBox* braille_check = nullptr;
     wxSlider* speech_rate_slider = nullptr;
     wxSlider* speech_volume_slider = nullptr;
     wxSlider* music_volume_slider = nullptr;

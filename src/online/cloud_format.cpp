@@ -69,6 +69,7 @@ constexpr FieldEntry FIELDS[] = {
     // clamps what is out of range.
     {"speech_output", "speechOutput", Form::unchanged},
     {"while_speaking", "whileSpeaking", Form::unchanged},
+    {"braille", "braille", Form::unchanged},
     {"speech_rate", "speechRate", Form::unchanged},
     {"speech_volume", "speechVolume", Form::unchanged},
     {"music_volume", "musicVolume", Form::unchanged},

@@ -24,6 +24,7 @@ AudioSettings read_audio_settings() {
     if (get_text("while_speaking") == WHILE_SPEAKING_KEEP_PLAYING) {
         settings.while_speaking = WHILE_SPEAKING_KEEP_PLAYING;
     }
+    settings.braille = get_bool("braille", true);
     settings.speech_rate =
         clamped("speech_rate", SPEECH_RATE_NORMAL, SPEECH_RATE_MIN, SPEECH_RATE_MAX);
     settings.speech_volume = clamped("speech_volume", VOLUME_FULL, VOLUME_MIN, VOLUME_FULL);
@@ -35,6 +36,7 @@ AudioSettings read_audio_settings() {
 void write_audio_settings(const AudioSettings& settings) {
     game_state["speech_output"] = settings.speech_output;
     game_state["while_speaking"] = settings.while_speaking;
+    game_state["braille"] = settings.braille;
     game_state["speech_rate"] = settings.speech_rate;
     game_state["speech_volume"] = settings.speech_volume;
     game_state["music_volume"] = settings.music_volume;

@@ -26,9 +26,10 @@ inline constexpr int VOLUME_MIN = 0;
 inline constexpr int VOLUME_FULL = 100;
 
 // The player's speech and sound settings as stored in `game_state` (`speech_output`,
-// `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`, `while_speaking`). A record
+// `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`, `while_speaking`,
+// `braille`). A record
 // without them reads as the game sounded before they existed: game voices that the window waits
-// for, the normal rate, full volumes.
+// for, the normal rate, full volumes, braille on.
 struct AudioSettings {
     std::string speech_output{SPEECH_OUTPUT_GAME_VOICES};
     int speech_rate = SPEECH_RATE_NORMAL;
@@ -36,6 +37,8 @@ struct AudioSettings {
     int music_volume = VOLUME_FULL;
     int effects_volume = VOLUME_FULL;
     std::string while_speaking{WHILE_SPEAKING_WAIT};
+    // Whether the screen reader's braille display also gets each sentence (NVDA on Windows).
+    bool braille = true;
 
     bool screen_reader() const { return speech_output == SPEECH_OUTPUT_SCREEN_READER; }
     bool keep_playing() const { return while_speaking == WHILE_SPEAKING_KEEP_PLAYING; }

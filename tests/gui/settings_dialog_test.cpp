@@ -204,6 +204,9 @@ TEST_F(SettingsDialogTest, SaveStoresSpeechAndSoundAndHasThemTakenUpAtOnce) {
     auto* dialog = new Settings(nullptr);
     choose(dialog->speech_output_choice, "screen reader");
     choose(dialog->while_speaking_choice, "keep playing");
+    EXPECT_TRUE(dialog->braille_check->GetValue()) << "braille is on until the player turns it off";
+    EXPECT_FALSE(dialog->braille_check->IsShown()) << "only NVDA on Windows shows braille yet";
+    tick(dialog->braille_check, false);
     dialog->speech_rate_slider->SetValue(200);
     dialog->speech_volume_slider->SetValue(60);
     dialog->music_volume_slider->SetValue(25);
@@ -213,6 +216,7 @@ TEST_F(SettingsDialogTest, SaveStoresSpeechAndSoundAndHasThemTakenUpAtOnce) {
     EXPECT_EQ(dialog->ended_with, wxID_OK);
     EXPECT_EQ(game_state["speech_output"], "screen reader");
     EXPECT_EQ(game_state["while_speaking"], "keep playing");
+    EXPECT_EQ(game_state["braille"], false);
     EXPECT_EQ(game_state["speech_rate"], 200);
     EXPECT_EQ(game_state["speech_volume"], 60);
     EXPECT_EQ(game_state["music_volume"], 25);

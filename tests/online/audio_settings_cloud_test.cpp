@@ -17,7 +17,7 @@ void load_from_cloud(const Json& record) {
 }
 
 TEST_F(AudioSettingsCloud, ChosenSettingsComeBackAfterARoundTrip) {
-    const AudioSettings chosen{"screen reader", 310, 45, 0, 80, "keep playing"};
+    const AudioSettings chosen{"screen reader", 310, 45, 0, 80, "keep playing", false};
     write_audio_settings(chosen);
     Json record = convert_to_cloud_format(game_state);
     EXPECT_EQ(record["speechOutput"], "screen reader");
@@ -26,6 +26,7 @@ TEST_F(AudioSettingsCloud, ChosenSettingsComeBackAfterARoundTrip) {
     EXPECT_EQ(record["musicVolume"], 0);
     EXPECT_EQ(record["effectsVolume"], 80);
     EXPECT_EQ(record["whileSpeaking"], "keep playing");
+    EXPECT_EQ(record["braille"], false);
 
     load_from_cloud(record);
     EXPECT_EQ(read_audio_settings(), chosen);
@@ -65,6 +66,10 @@ TEST_F(AudioSettingsCloud, RecordsFromTheServiceReadWithFallbacks) {
         {"keep playing",
          {{"whileSpeaking", "keep playing"}},
          {"game voices", 150, 100, 100, 100, "keep playing"}},
+        {"braille off",
+         {{"braille", false}},
+         {"game voices", 150, 100, 100, 100, "wait for each sentence", false}},
+        {"braille that is no flag reads as on", {{"braille", "off"}}, AudioSettings{}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -78,7 +83,7 @@ TEST_F(AudioSettingsCloud, RecordsFromTheServiceReadWithFallbacks) {
 TEST_F(AudioSettingsCloud, AGameThatNeverChoseSendsNoSettings) {
     Json record = convert_to_cloud_format(game_state);
     for (const char* field : {"speechOutput", "speechRate", "speechVolume", "musicVolume",
-                              "effectsVolume", "whileSpeaking"}) {
+                              "effectsVolume", "whileSpeaking", "braille"}) {
         EXPECT_FALSE(record.contains(field)) << field;
     }
 }

@@ -19,7 +19,7 @@ source "$here/windows_env.sh"
 
 if [[ $phase != --tests-only ]]; then
     "$root/tools/build_windows.sh" rules_tests visuals_tests online_tests update_tests \
-        dialog_role_windows_check
+        windows_screen_reader_tests dialog_role_windows_check
 fi
 [[ $phase == --build-only ]] && exit 0
 glimmerfen_wine_prefix
