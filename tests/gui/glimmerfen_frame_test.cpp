@@ -329,6 +329,9 @@ TEST_F(FrameTest, StartPutsThePlayerOutsideEveryAreaAndSchedulesTheFirstQuest) {
 // Shows a new window and lets it paint once, which is when the day's welcome starts.
 GlimmerfenFrame* start_shown() {
     auto* frame = new GlimmerfenFrame();
+    // The tick is not under test here, and a real one firing during the waits would give a
+    // quest a day later, drawing from the scripted random source.
+    frame->game_timer->Stop();
     auto painted = std::make_shared<bool>(false);  // the handler outlives this call
     frame->main_panel->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
         *painted = true;

@@ -10,8 +10,11 @@ source "$here/windows_env.sh"
 build=$1
 out=$2
 
+# Not the copies of an earlier packaging: the test build keeps its Windows folder inside it, which
+# this script empties before it copies.
 find_one() {
-    find "$build" -type f -iname "$1" -not -path '*/CMakeFiles/*' -print -quit
+    find "$build" -type f -iname "$1" -not -path '*/CMakeFiles/*' -not -path '*/dist/*' \
+        -print -quit
 }
 game=$(find_one Glimmerfen.exe)
 service=$(find_one glimmerfen-service.exe)
