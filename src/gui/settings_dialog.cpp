@@ -72,18 +72,29 @@ SettingsDialog::SettingsDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "S
     CentreOnParent();
 }
 
-wxChoice* SettingsDialog::add_labelled_choice(wxSizer* column, const wxString& label,
-                                              const std::vector<std::string>& entries,
-                                              wxStaticText** label_out) {
-    auto* text = new wxStaticText(this, wxID_ANY, label);
-    text->SetFont(label_font(12));
-    column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, BORDER);
+wxChoice* SettingsDialog::make_choice(const wxString& label,
+                                      const std::vector<std::string>& entries) {
     wxArrayString texts;
     for (const auto& entry : entries) {
         texts.Add(wxString::FromUTF8(entry));
     }
     auto* choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, texts);
     set_accessible_name(choice, name_of(label));
+    return choice;
+}
+
+wxStaticText* SettingsDialog::make_label(const wxString& label) {
+    auto* text = new wxStaticText(this, wxID_ANY, label);
+    text->SetFont(label_font(12));
+    return text;
+}
+
+wxChoice* SettingsDialog::add_labelled_choice(wxSizer* column, const wxString& label,
+                                              const std::vector<std::string>& entries,
+                                              wxStaticText** label_out) {
+    auto* text = make_label(label);
+    column->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, BORDER);
+    auto* choice = make_choice(label, entries);
     column->Add(choice, 0, wxALL | wxEXPAND, BORDER);
     if (label_out) {
         *label_out = text;
@@ -91,13 +102,19 @@ wxChoice* SettingsDialog::add_labelled_choice(wxSizer* column, const wxString& l
     return choice;
 }
 
-// Label and slider share a row: stacked, the four sliders made the dialog taller than a
-// 768-pixel screen, and Save and Cancel fell off its bottom.
+wxChoice* SettingsDialog::add_choice_row(wxSizer* rows, const wxString& label,
+                                         const std::vector<std::string>& entries) {
+    rows->Add(make_label(label), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, BORDER);
+    auto* choice = make_choice(label, entries);
+    rows->Add(choice, 1, wxRIGHT | wxEXPAND, BORDER);
+    return choice;
+}
+
+// Label and slider (or choice) share a row: stacked, the speech and sound settings made the
+// dialog taller than a 768-pixel screen, and Save and Cancel fell off its bottom.
 wxSlider* SettingsDialog::add_labelled_slider(wxSizer* rows, const wxString& label, int value,
                                               int low, int high) {
-    auto* text = new wxStaticText(this, wxID_ANY, label);
-    text->SetFont(label_font(12));
-    rows->Add(text, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, BORDER);
+    rows->Add(make_label(label), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, BORDER);
     auto* slider = new wxSlider(this, wxID_ANY, value, low, high, wxDefaultPosition, wxDefaultSize,
                                 wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
     set_accessible_name(slider, name_of(label));
@@ -107,20 +124,18 @@ wxSlider* SettingsDialog::add_labelled_slider(wxSizer* rows, const wxString& lab
 
 void SettingsDialog::add_speech_and_sound(wxSizer* column) {
     const AudioSettings settings = read_audio_settings();
-    speech_output_choice = add_labelled_choice(
-        column, "Speech Output:",
+    // A grid of their own: the sliders' long labels would leave the choices too narrow to show.
+    auto* choices = new wxFlexGridSizer(2, 0, BORDER);
+    choices->AddGrowableCol(1);
+    speech_output_choice = add_choice_row(
+        choices, "Speech Output:",
         {std::string(SPEECH_OUTPUT_GAME_VOICES), std::string(SPEECH_OUTPUT_SCREEN_READER)});
     speech_output_choice->SetSelection(entry_of(speech_output_choice, settings.speech_output));
-    while_speaking_choice = add_labelled_choice(
-        column, "While Speaking:",
+    while_speaking_choice = add_choice_row(
+        choices, "While Speaking:",
         {std::string(WHILE_SPEAKING_WAIT), std::string(WHILE_SPEAKING_KEEP_PLAYING)});
     while_speaking_choice->SetSelection(entry_of(while_speaking_choice, settings.while_speaking));
-    braille_check = add_check_box(column, "Braille: show each sentence on the braille display",
-                                  settings.braille);
-#ifndef __WXMSW__
-    // Only NVDA on Windows takes the game's sentences to a braille display so far.
-    braille_check->Hide();
-#endif
+    column->Add(choices, 0, wxEXPAND | wxTOP, BORDER);
     auto* rows = new wxFlexGridSizer(2, 0, BORDER);
     rows->AddGrowableCol(1);
     speech_rate_slider =
@@ -133,6 +148,12 @@ void SettingsDialog::add_speech_and_sound(wxSizer* column) {
     effects_volume_slider = add_labelled_slider(rows, "Effects Volume:", settings.effects_volume,
                                                 VOLUME_MIN, VOLUME_FULL);
     column->Add(rows, 0, wxEXPAND | wxTOP, BORDER);
+    braille_check = add_check_box(column, "Braille: show each sentence on the braille display",
+                                  settings.braille);
+#ifndef __WXMSW__
+    // Only NVDA on Windows takes the game's sentences to a braille display so far.
+    braille_check->Hide();
+#endif
 }
 
 wxCheckBox* SettingsDialog::add_check_box(wxSizer* column, const wxString& label, bool checked) {

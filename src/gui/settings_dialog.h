@@ -54,6 +54,11 @@ class SettingsDialog : public wxDialog {
     wxChoice* add_labelled_choice(wxSizer* column, const wxString& label,
                                   const std::vector<std::string>& entries,
                                   wxStaticText** label_out = nullptr);
+    // A bold label beside a choice, in a row of a two-column grid; named like a labelled choice.
+    wxChoice* add_choice_row(wxSizer* rows, const wxString& label,
+                             const std::vector<std::string>& entries);
+    wxChoice* make_choice(const wxString& label, const std::vector<std::string>& entries);
+    wxStaticText* make_label(const wxString& label);
     wxCheckBox* add_check_box(wxSizer* column, const wxString& label, bool checked);
     // A bold label over a full-width slider showing its value; named like a labelled choice.
     wxSlider* add_labelled_slider(wxSizer* rows, const wxString& label, int value, int low,
