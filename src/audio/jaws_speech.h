@@ -12,8 +12,7 @@ namespace glimmerfen::audio {
 
 class JawsError : public SpeechLost {
   public:
-    explicit JawsError(const std::string& reason, std::vector<QueuedSentence> unspoken = {})
-        : SpeechLost(reason, std::move(unspoken)) {}
+    using SpeechLost::SpeechLost;
 };
 
 // Speech through JAWS, by its automation object "FreedomSci.JawsApi": SayString queues a

@@ -10,8 +10,7 @@ namespace glimmerfen::audio {
 
 class NvdaError : public SpeechLost {
   public:
-    explicit NvdaError(const std::string& reason, std::vector<QueuedSentence> unspoken = {})
-        : SpeechLost(reason, std::move(unspoken)) {}
+    using SpeechLost::SpeechLost;
 };
 
 // Speech through NVDA, the screen reader most Windows players who play by ear run all day, at

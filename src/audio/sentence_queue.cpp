@@ -46,7 +46,7 @@ void SentenceQueue::run() {
         try {
             job();
         } catch (const std::exception& failure) {
-            debug_log(std::string("Fallback TTS error: ") + failure.what());
+            debug_log(std::string("Queued speech error: ") + failure.what());
         }
         guard.lock();
         busy_ = false;

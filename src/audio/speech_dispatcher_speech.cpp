@@ -201,9 +201,7 @@ void SpeechDispatcherSpeech::speak(const std::string& text, const std::string& c
         }
         return;
     }
-    speaking_ = true;
-    in_flight_.reset();
-    const std::uint64_t silences = silences_;
+    const std::uint64_t silences = begin_speaking();
     state.unlock();
     try {
         send(sentence, silences);
@@ -304,9 +302,7 @@ void SpeechDispatcherSpeech::run_sender() {
         }
         Sentence next = std::move(waiting_.front());
         waiting_.pop_front();
-        speaking_ = true;
-        in_flight_.reset();
-        const std::uint64_t silences = silences_;
+        const std::uint64_t silences = begin_speaking();
         state.unlock();
         try {
             send(next, silences);
@@ -318,6 +314,12 @@ void SpeechDispatcherSpeech::run_sender() {
             failure_ = failure.what();
         }
     }
+}
+
+std::uint64_t SpeechDispatcherSpeech::begin_speaking() {
+    speaking_ = true;
+    in_flight_.reset();
+    return silences_;
 }
 
 void SpeechDispatcherSpeech::fail(const std::string& reason) {

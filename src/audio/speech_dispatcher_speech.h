@@ -20,9 +20,7 @@ namespace glimmerfen::audio {
 
 class SpeechDispatcherError : public SpeechLost {
   public:
-    explicit SpeechDispatcherError(const std::string& reason,
-                                   std::vector<QueuedSentence> unspoken = {})
-        : SpeechLost(reason, std::move(unspoken)) {}
+    using SpeechLost::SpeechLost;
 };
 
 // Speaks through speech-dispatcher, the service the player's screen reader speaks through, in
@@ -74,6 +72,8 @@ class SpeechDispatcherSpeech : public Speech {
     void message_ended(int message);
     // The sender thread: hands on the next waiting sentence whenever the one before has ended.
     void run_sender();
+    // Marks a sentence as handed to the service, under lock_; returns the silences so far.
+    std::uint64_t begin_speaking();
     void fail(const std::string& reason);
     std::vector<QueuedSentence> take_unspoken();
 

@@ -17,7 +17,7 @@ struct QueuedSentence {
 // never spoke, in order, so that the voice taking over can speak them and nothing is lost.
 class SpeechLost : public std::runtime_error {
   public:
-    SpeechLost(const std::string& reason, std::vector<QueuedSentence> unspoken)
+    explicit SpeechLost(const std::string& reason, std::vector<QueuedSentence> unspoken = {})
         : std::runtime_error(reason), unspoken_(std::move(unspoken)) {}
     const std::vector<QueuedSentence>& unspoken() const { return unspoken_; }
 

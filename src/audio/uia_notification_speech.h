@@ -11,8 +11,7 @@ namespace glimmerfen::audio {
 
 class UiaError : public SpeechLost {
   public:
-    explicit UiaError(const std::string& reason, std::vector<QueuedSentence> unspoken = {})
-        : SpeechLost(reason, std::move(unspoken)) {}
+    using SpeechLost::SpeechLost;
 };
 
 // Speech for Narrator and any other screen reader that reads UI Automation notifications: each

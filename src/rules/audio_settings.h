@@ -27,9 +27,8 @@ inline constexpr int VOLUME_FULL = 100;
 
 // The player's speech and sound settings as stored in `game_state` (`speech_output`,
 // `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`, `while_speaking`,
-// `braille`). A record
-// without them reads as the game sounded before they existed: game voices that the window waits
-// for, the normal rate, full volumes, braille on.
+// `braille`). A record without them reads as the game sounded before they existed: game voices
+// that the window waits for, the normal rate, full volumes, braille on.
 struct AudioSettings {
     std::string speech_output{SPEECH_OUTPUT_GAME_VOICES};
     int speech_rate = SPEECH_RATE_NORMAL;
@@ -46,8 +45,8 @@ struct AudioSettings {
 };
 
 // Reads the settings with their fallbacks: an unknown speech output reads as game voices, an
-// unknown `while_speaking` as waiting, a
-// number out of range is clamped into it, a value that is no number reads as its default.
+// unknown `while_speaking` as waiting, `braille` that is no flag as on, a number out of range is
+// clamped into it, a value that is no number reads as its default.
 AudioSettings read_audio_settings();
 // Writes the settings as they are (the caller keeps them in range).
 void write_audio_settings(const AudioSettings& settings);

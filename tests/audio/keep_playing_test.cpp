@@ -127,6 +127,12 @@ TEST_F(KeepPlaying, TheCallsReturnAtOnceAndTheSentencesAreSpokenInOrder) {
               (std::vector<std::string>{"You found a treasure chest", "A quest from the wizard"}));
     // The music is lowered while each sentence is made, and back at the player's level after.
     EXPECT_EQ(service->music_at_synthesis(), (std::vector<double>{0.2, 0.2}));
+    // Raised again by the queue's thread right after it starts the sentence, which may be a
+    // moment after the sentence has already ended.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (system->mixer->music_volume() != 0.6 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_DOUBLE_EQ(system->mixer->music_volume(), 0.6);
 }
 

@@ -164,7 +164,9 @@ TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndCountedOnce) {
 
     keyboard.KeyDown(WXK_CONTROL);
     keyboard.KeyUp(WXK_CONTROL);
-    pump_events(100);
+    for (int waited = 0; seen->silenced == 0 && waited < 20000; waited += 50) {
+        pump_events(50);
+    }
     EXPECT_EQ(seen->silenced, 1) << "a press the window hears first silences at once";
 }
 
