@@ -15,6 +15,7 @@
 #include "rules/game_state.h"
 #include "rules/paths.h"
 #include "rules/speech.h"
+#include "rules/whole_number.h"
 
 namespace glimmerfen {
 
@@ -264,6 +265,7 @@ std::string CloudSave::get_user_id() const {
 }
 
 bool CloudSave::load_game_state_from_cloud() {
+    const bool during_play = fetch_settled_ || saving_paused_;
     fetch_settled_ = false;
     bool loaded = false;
     std::string notice = NOT_SAVING_TEXT;
@@ -276,6 +278,8 @@ bool CloudSave::load_game_state_from_cloud() {
                 game_state[key] = value;
             }
             keep_balance_keys_equal(state);
+            replace_damaged_records();
+            remember_saved_balances();
             update_bubbles_per_second();
             debug_log("Game state loaded from cloud for user: " + user_id);
         } else {
@@ -288,12 +292,56 @@ bool CloudSave::load_game_state_from_cloud() {
         initialize_game_state();
         if (auto* restricted = dynamic_cast<const AccountRestrictedError*>(&failure)) {
             notice = restricted_account_notice(restricted->service_message());
+        } else if (during_play) {
+            // The record in hand was saved a moment ago; only what the service did since is
+            // unknown, so saving waits for the service rather than for a restart.
+            saving_paused_ = true;
+            last_reload_attempt_ = now_seconds();
+            notice = SAVING_PAUSED_TEXT;
         }
     }
-    if (!fetch_settled_) {
+    if (fetch_settled_) {
+        saving_paused_ = false;
+    } else {
         refuse_saving(notice);
     }
     return loaded;
+}
+
+// Applies what the service did since the last acknowledged save (a gift sent or accepted moves
+// only balances) to the live record, so nothing played while saving was paused is lost.
+void CloudSave::retry_paused_saving() {
+    if (!saving_paused_ || now_seconds() - last_reload_attempt_ < RELOAD_RETRY_SECONDS) {
+        return;
+    }
+    last_reload_attempt_ = now_seconds();
+    try {
+        const std::string user_id = get_user_id();
+        Json reply = make_request("/save?userId=" + percent_encode(user_id));
+        if (!reply_succeeded(reply)) {
+            throw CloudSaveError(read_text(reply, "error", "no saved game"));
+        }
+        const Json stored = convert_from_cloud_format(reply.value("gameState", Json::object()));
+        auto moved = [&](const char* key, std::int64_t saved) {
+            return saturating_sub(read_int(stored, key, saved), saved);
+        };
+        set_bubble_balance(
+            saturating_add(get_bubble_balance(), moved("bubbles", saved_balances_.bubbles)));
+        add_to_int("diamonds", moved("diamonds", saved_balances_.diamonds));
+        add_to_int("rubies", moved("rubies", saved_balances_.rubies));
+    } catch (const std::exception& failure) {
+        debug_log(std::string("Saving is still paused: ") + failure.what());
+        return;
+    }
+    saving_paused_ = false;
+    fetch_settled_ = true;
+    told_not_saving_ = false;
+    debug_log("Saving resumed: the saved game was fetched again");
+    speak_as_character(SAVING_RESUMED_TEXT, "narrator");
+}
+
+void CloudSave::remember_saved_balances() {
+    saved_balances_ = {get_bubble_balance(), get_int("diamonds", 0), get_int("rubies", 0)};
 }
 
 // A remembered session the service no longer knows (ended elsewhere, or the service's data was
@@ -319,6 +367,7 @@ bool CloudSave::save_game_state_to_cloud() {
     try {
         std::string user_id = get_user_id();
         trace("Got user_id: " + user_id);
+        retry_paused_saving();
         if (!fetch_settled_) {
             trace("Save skipped: the saved game was not fetched this session");
             debug_log("Failed to save to cloud");
@@ -326,6 +375,9 @@ bool CloudSave::save_game_state_to_cloud() {
         }
         game_state["last_save"] = now_seconds();
         bool saved = save_game_state(user_id, game_state);
+        if (saved) {
+            remember_saved_balances();
+        }
         trace(std::string("Save result: ") + (saved ? "True" : "False"));
         debug_log(saved ? "Game state saved to cloud for user: " + user_id
                         : std::string("Failed to save to cloud"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,18 @@ inline constexpr const char* RESTRICTED_ACCOUNT_TEXT =
     "Your account is restricted, so your saved game cannot be loaded and this session is not "
     "being saved.";
 inline constexpr const char* RESTRICTED_NOT_SAVING_TEXT = "This session is not being saved.";
+
+// A reload during play (after a gift call that got no answer) that fails pauses saving: the
+// record the game holds may not show what the service did with the gift. Saving comes back by
+// itself once the service's record can be fetched again, and the player hears both once.
+inline constexpr const char* SAVING_PAUSED_TEXT =
+    "Your saved game could not be loaded again, so saving is paused until the game service "
+    "answers.";
+inline constexpr const char* SAVING_RESUMED_TEXT =
+    "The game service answers again, so your game is being saved again.";
+// How long a failed fetch waits before a save tries again: a service that hangs must not freeze
+// the game at every action.
+inline constexpr double RELOAD_RETRY_SECONDS = 60.0;
 std::string restricted_account_notice(const std::string& service_message);
 
 // The player's game in the game service: stored whole at every auto_save, fetched after login.
@@ -71,12 +84,25 @@ class CloudSave {
   private:
     void refuse_saving(const std::string& notice);
     void forget_refused_session(const std::exception& failure);
+    void remember_saved_balances();
+    void retry_paused_saving();
+
+    // The balances of the last save the service acknowledged: what its record held before a gift
+    // call that got no answer, so the gift's outcome is the difference from them.
+    struct Balances {
+        std::int64_t bubbles = 0;
+        std::int64_t diamonds = 0;
+        std::int64_t rubies = 0;
+    };
 
     std::string game_service_url_;
     CognitoAuth& auth_;
     LeaderboardManager& leaderboard_;
     bool fetch_settled_ = false;
     bool told_not_saving_ = false;
+    bool saving_paused_ = false;
+    double last_reload_attempt_ = 0.0;
+    Balances saved_balances_;
 };
 
 }  // namespace glimmerfen

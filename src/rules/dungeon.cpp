@@ -181,7 +181,8 @@ std::string escape(const Monster& monster, std::int64_t damage) {
 }  // namespace
 
 void initialize_dungeon() {
-    if (game_state.contains("dungeon")) {
+    // A dungeon stored as something other than a map holds nothing the game can read.
+    if (find_map(game_state, "dungeon")) {
         return;
     }
     game_state["dungeon"] = {

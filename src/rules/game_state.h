@@ -27,8 +27,14 @@ void add_bubbles(std::int64_t amount);
 void add_to_int(std::string_view key, std::int64_t amount);
 
 // Lays the defaults into the record: absent keys get their default, and a default map fills the
-// entries a stored map lacks (one level deep); stored values are never replaced.
+// entries a stored map lacks (one level deep); stored values are never replaced, except records
+// of the wrong shape (see replace_damaged_records).
 void initialize_game_state();
+
+// Gives a record the game writes into (pets, weapons, upgrades, library, dungeon, palace and their
+// inner maps and lists) its default, or an empty one, when a save stored it in another shape.
+// Run after every load; initialize_game_state runs it too.
+void replace_damaged_records();
 
 // The legacy local save. nullopt when there is no file, false when it could not be read.
 std::optional<bool> load_game_state();

@@ -1,6 +1,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/debug_log.h"
 #include "rules/game_state.h"
 
 namespace glimmerfen {
@@ -64,7 +65,67 @@ void merge_default(const char* key, Json value) {
     }
 }
 
+// Records the game writes into by name, with the shape it writes. A stored value of another shape
+// (a damaged or hand-edited save: records are copied as they stand) would make the first write into
+// it throw and end the game, so it gives way to its default, or to an empty record.
+struct RecordShape {
+    const char* key;
+    const char* inner;  // nullptr for the top-level record itself
+    bool is_list;
+};
+
+constexpr RecordShape RECORD_SHAPES[] = {
+    {"pets", nullptr, false},    {"weapons", nullptr, false},    {"upgrades", nullptr, false},
+    {"library", nullptr, false}, {"dungeon", nullptr, false},    {"dungeon", "resources", false},
+    {"dungeon", "traps", false}, {"palace", nullptr, false},     {"palace", "guards", false},
+    {"palace", "quests", false}, {"palace", "resources", false}, {"palace", "scrolls", true},
+};
+
+bool has_shape(const Json& value, bool is_list) {
+    return is_list ? value.is_array() : value.is_object();
+}
+
+Json default_of(const char* key) {
+    for (auto& [name, value] : default_keys()) {
+        if (std::string_view(name) == key) {
+            return std::move(value);
+        }
+    }
+    return Json::object();
+}
+
+void replace_damaged_record(const RecordShape& shape) {
+    auto outer = game_state.find(shape.key);
+    if (outer == game_state.end()) {
+        return;
+    }
+    if (!shape.inner) {
+        if (!outer->is_object()) {
+            debug_log(std::string("Replaced a damaged ") + shape.key + " record");
+            *outer = default_of(shape.key);
+        }
+        return;
+    }
+    if (!outer->is_object()) {
+        return;
+    }
+    auto inner = outer->find(shape.inner);
+    if (inner != outer->end() && !has_shape(*inner, shape.is_list)) {
+        debug_log(std::string("Replaced a damaged ") + shape.key + " " + shape.inner + " record");
+        *inner = shape.is_list ? Json::array() : Json::object();
+    }
+}
+
 }  // namespace
+
+void replace_damaged_records() {
+    if (!game_state.is_object()) {
+        return;
+    }
+    for (const auto& shape : RECORD_SHAPES) {
+        replace_damaged_record(shape);
+    }
+}
 
 void initialize_game_state() {
     if (!game_state.is_object()) {
@@ -73,6 +134,7 @@ void initialize_game_state() {
     for (auto& [key, value] : default_keys()) {
         merge_default(key, std::move(value));
     }
+    replace_damaged_records();
 }
 
 }  // namespace glimmerfen

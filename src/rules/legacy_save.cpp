@@ -61,6 +61,7 @@ void apply_legacy_state(const Json& loaded) {
     } else if (loaded.contains("bubble_count")) {
         game_state["bubbles"] = game_state["bubble_count"];
     }
+    replace_damaged_records();
     cleanup_invalid_pets();
     append_trace_line("bps_debug.log", "LOAD: BPS before recalc: " +
                                            format_grouped(get_number("bubbles_per_second", 0), 2));

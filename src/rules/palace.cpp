@@ -83,7 +83,8 @@ void collect_from_guard(const std::string& guard_class, double now) {
 }  // namespace
 
 void initialize_palace() {
-    if (game_state.contains("palace")) {
+    // A palace stored as something other than a map holds nothing the game can read.
+    if (find_map(game_state, "palace")) {
         return;
     }
     game_state["palace"] = {{"in_palace", false},

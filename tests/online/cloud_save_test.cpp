@@ -152,6 +152,27 @@ TEST_F(CloudSaveTest, AFetchedRecordWithoutABalanceLeavesTheLiveBalance) {
     EXPECT_EQ(game_state["diamonds"], 9);
 }
 
+TEST_F(CloudSaveTest, AFetchedRecordOfTheWrongShapeIsReplacedNotPlayedOn) {
+    log_in_new_player();
+    cloud().make_request("/save", "POST",
+                         {{"userId", user()},
+                          {"gameState",
+                           {{"diamonds", 9},
+                            {"pets", Json::array({"Fairy"})},
+                            {"weapons", 3},
+                            {"upgrades", "many"},
+                            {"dungeon", true},
+                            {"palace", Json::array()},
+                            {"library", 1}}}});
+    ASSERT_TRUE(load_game_state_from_cloud());
+    for (const char* key : {"pets", "weapons", "upgrades", "dungeon", "palace"}) {
+        EXPECT_TRUE(game_state[key].is_object()) << key << ": " << game_state[key].dump();
+    }
+    EXPECT_FALSE(game_state.contains("library") && !game_state["library"].is_object());
+    EXPECT_EQ(game_state["upgrades"].size(), 9u) << "the shop offers its upgrades again";
+    EXPECT_EQ(game_state["diamonds"], 9);
+}
+
 TEST_F(CloudSaveTest, ARestrictedAccountEndsTheLoadWithAnAccountError) {
     log_in_new_player();
     ASSERT_EQ(service->run_command({"restrict", "--email", "ann@example.com", "--status", "banned",

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "online/cloud_format.h"
 #include "online/cloud_save.h"
 #include "online/player_gifts.h"
 #include "rules/game_state.h"
 #include "service_fixture.h"
+#include "stub_service.h"
 
 namespace glimmerfen {
 namespace {
@@ -173,6 +175,56 @@ TEST_F(PlayerGiftsTest, CallsThatGetNoReplyAreErrors) {
     auto listed = load_pending_gifts();
     ASSERT_TRUE(listed.message);
     EXPECT_EQ(listed.message->text.rfind("Error loading gifts: Network error: ", 0), 0u);
+}
+
+// Without a usable answer to a gift call the game reloads its record; when that fails too, saving
+// pauses, comes back by itself once the service answers, and what the service did with the gift
+// meets what was played meanwhile.
+TEST_F(PlayerGiftsTest, SavingPausedByAFailedReloadResumesWithNothingLost) {
+    test::StubService stub;
+    use_service_at(stub.url());
+    stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "stub-token"})");
+    ASSERT_TRUE(online().auth.login(test::ANN.email, test::ANN.password));
+    auto stored_with = [](std::int64_t bubbles, std::int64_t diamonds) {
+        Json state = {{"bubbles", bubbles}, {"bubble_count", bubbles}, {"diamonds", diamonds}};
+        return Json({{"success", true}, {"gameState", convert_to_cloud_format(state)}}).dump();
+    };
+    stub.reply("GET", "/save", 200, stored_with(5000, 30));
+    stub.reply("POST", "/save", 200, R"({"success": true})");
+    game_state = Json::object();
+    ASSERT_TRUE(load_game_state_from_cloud());
+    speech->lines.clear();
+
+    add_bubbles(100);
+    stub.reply("POST", "/gifts", 200, "<html>proxy error</html>");
+    stub.reply("GET", "/save", 503, "down");
+    EXPECT_FALSE(send_gift(test::BOB.email, "diamonds", "10").done);
+    EXPECT_EQ(speech->texts(), std::vector<std::string>{SAVING_PAUSED_TEXT});
+    const auto saves_before_pause = stub.received("POST", "/save").size();
+
+    add_bubbles(50);
+    auto_save();
+    clock->advance_ms(61'000);
+    auto_save();
+    EXPECT_EQ(stub.received("POST", "/save").size(), saves_before_pause)
+        << "nothing is stored while the service's record is unknown";
+    EXPECT_EQ(stub.received("GET", "/save").size(), 3u) << "one load, one reload, one retry";
+
+    // The service is back, and the gift did go through: ten diamonds left the stored record.
+    stub.reply("GET", "/save", 200, stored_with(5100, 20));
+    add_bubbles(25);
+    auto_save();
+    EXPECT_EQ(stub.received("POST", "/save").size(), saves_before_pause)
+        << "a retry waits a minute after the last one";
+    clock->advance_ms(61'000);
+    auto_save();
+    ASSERT_EQ(stub.received("POST", "/save").size(), saves_before_pause + 1);
+    const Json saved = Json::parse(stub.received("POST", "/save").back().body)["gameState"];
+    EXPECT_EQ(saved["bubbleCount"], "5175") << "every bubble popped while paused is kept";
+    EXPECT_EQ(saved["diamonds"], 20) << "the gift's debit is kept";
+    EXPECT_EQ(speech->texts(), (std::vector<std::string>{SAVING_PAUSED_TEXT, SAVING_RESUMED_TEXT}));
+    auto_save();
+    EXPECT_EQ(stub.received("POST", "/save").size(), saves_before_pause + 2);
 }
 
 }  // namespace

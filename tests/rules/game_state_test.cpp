@@ -1,12 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <regex>
 
+#include "rules/bubble_shop.h"
 #include "rules/debug_log.h"
+#include "rules/diamond_shop.h"
+#include "rules/dungeon.h"
+#include "rules/dungeon_visit.h"
 #include "rules/game_state.h"
+#include "rules/game_tick.h"
+#include "rules/guard_upgrade.h"
+#include "rules/library_record.h"
+#include "rules/library_visits.h"
+#include "rules/palace.h"
+#include "rules/palace_visit.h"
 #include "rules/paths.h"
+#include "rules/pet_feeding.h"
+#include "rules/pet_upgrade.h"
+#include "rules/random_source.h"
+#include "rules/wandering_battle.h"
+#include "rules/weapons.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {
@@ -214,6 +230,128 @@ TEST_F(GameStateTest, DebugLogFailureIsPrintedAndTheGameGoesOn) {
     ::testing::internal::CaptureStdout();
     debug_log("lost");
     EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Debug log error: ", 0), 0u);
+}
+
+// Every draw at its lowest, so that each chance succeeds and every branch that writes runs.
+class LowestDraws : public RandomSource {
+  public:
+    std::int64_t uniform_int(std::int64_t low, std::int64_t) override { return low; }
+    double uniform_fraction() override { return 0.0; }
+};
+
+// What a player can do that writes into the pets, weapons, upgrades, library, dungeon and palace
+// records: each must cope with whatever shape a save stored them in. An hour passes before each,
+// so that every timed event is due.
+void play_everything_that_writes_records(test::ManualClock& clock,
+                                         const std::function<std::vector<std::string>()>& log) {
+    initialize_dungeon();
+    initialize_palace();
+    initialize_library();
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"enter palace", [] { enter_palace(); }},
+        {"hire guards", [] { buy_guard("warrior"); }},
+        {"upgrade guards", [] { upgrade_guard("warrior"); }},
+        {"collect palace resources", [] { collect_palace_resources(); }},
+        {"palace quest", [] { check_palace_quest(); }},
+        {"palace combat", [] { check_palace_combat(); }},
+        {"leave palace", [] { leave_palace(); }},
+        {"enter dungeon", [] { enter_dungeon(); }},
+        {"dungeon combat", [] { check_dungeon_combat(); }},
+        {"capture", [] { capture_monster(encounter_monster()); }},
+        {"leave dungeon", [] { leave_dungeon(); }},
+        {"buy weapon", [] { buy_weapon("slime_cannon"); }},
+        {"upgrade weapon", [] { upgrade_weapon("bubble_gun"); }},
+        {"hatch pet", [] { buy_pet_egg("common"); }},
+        {"upgrade pet", [] { upgrade_pet("Wave Spirit"); }},
+        {"feed pets", [] { feed_pets_automatically(); }},
+        {"buy upgrade", [] { buy_one_upgrade("Auto Popper"); }},
+        {"enter library", [] { enter_library(); }},
+        {"wandering battle", [] { simulate_combat(); }},
+        {"tick", [] { run_game_tick(true); }},
+    };
+    std::size_t logged = log().size();
+    for (const auto& [name, action] : actions) {
+        clock.advance_ms(3'600'000.0);
+        EXPECT_NO_THROW(action()) << name;
+        // Timed events catch their own failures and only log them.
+        const auto lines = log();
+        for (std::size_t i = logged; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].find("rror"), std::string::npos) << name << ": " << lines[i];
+            EXPECT_EQ(lines[i].find("xception"), std::string::npos) << name << ": " << lines[i];
+        }
+        logged = lines.size();
+        for (const char* key : {"diamonds", "rubies", "bubbles"}) {
+            game_state[key] = 1'000'000'000;
+        }
+    }
+}
+
+TEST_F(GameStateTest, RecordsStoredInAnotherShapeAreReplacedAndTheGamePlaysOn) {
+    struct Damage {
+        const char* record;
+        const char* inner;
+    };
+    const Damage damages[] = {
+        {"palace", nullptr},      {"palace", "guards"},  {"palace", "quests"},
+        {"palace", "resources"},  {"palace", "scrolls"}, {"dungeon", nullptr},
+        {"dungeon", "resources"}, {"dungeon", "traps"},  {"weapons", nullptr},
+        {"pets", nullptr},        {"upgrades", nullptr}, {"library", nullptr},
+    };
+    const Json shapes[] = {Json::array({1, 2}), Json(7), Json("palace"), Json(true), Json()};
+    auto scripted = install_random(std::make_unique<LowestDraws>());
+    for (const auto& damage : damages) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(damage.record) +
+                         (damage.inner ? std::string(".") + damage.inner : "") + " = " +
+                         shape.dump());
+            game_state = Json::object();
+            initialize_game_state();
+            game_state["diamonds"] = 1'000'000'000;
+            game_state["rubies"] = 1'000'000'000;
+            set_bubble_balance(1'000'000'000);
+            game_state["library"] = {{"level", 1}};
+            game_state["palace"]["resources"] = Json::object();
+            game_state["palace"]["scrolls"] = Json::array();
+            game_state["dungeon"]["resources"] = Json::object();
+            Json& target =
+                damage.inner ? game_state[damage.record][damage.inner] : game_state[damage.record];
+            target = shape;
+
+            write_file(legacy_save_path(), game_state.dump());
+            game_state = Json::object();
+            initialize_game_state();
+            ASSERT_EQ(load_game_state(), true);
+            const Json& loaded =
+                damage.inner ? game_state[damage.record][damage.inner] : game_state[damage.record];
+            EXPECT_TRUE(damage.inner && std::string(damage.inner) == "scrolls" ? loaded.is_array()
+                                                                               : loaded.is_object())
+                << loaded.dump();
+            play_everything_that_writes_records(*clock, [this] { return file_lines("debug.log"); });
+        }
+    }
+    install_random(std::move(scripted));
+}
+
+TEST_F(GameStateTest, AMissingPalaceOrDungeonIsCreatedAndADamagedOneReplaced) {
+    for (const Json& stored : {Json(), Json::array(), Json(3)}) {
+        game_state = Json::object();
+        if (!stored.is_null()) {
+            game_state["palace"] = stored;
+            game_state["dungeon"] = stored;
+        }
+        initialize_palace();
+        initialize_dungeon();
+        EXPECT_EQ(game_state["palace"], Json({{"in_palace", false},
+                                              {"guards", Json::object()},
+                                              {"quests", Json::object()},
+                                              {"resources", {{"essence", 0}}}}))
+            << stored.dump();
+        EXPECT_TRUE(game_state["dungeon"].is_object()) << stored.dump();
+        EXPECT_EQ(game_state["dungeon"]["in_dungeon"], false);
+    }
+    game_state["palace"] = {{"in_palace", true}};
+    initialize_palace();
+    EXPECT_EQ(game_state["palace"], Json({{"in_palace", true}})) << "a palace map is kept as it is";
 }
 
 }  // namespace
