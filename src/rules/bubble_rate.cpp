@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdint>
+
 #include "rules/boost.h"
 #include "rules/debug_log.h"
 #include "rules/game_state.h"
@@ -23,10 +26,11 @@ double base_rate() {
 }
 
 // The base is written as a plain number: whole when it is whole, else in its shortest form.
+// A stored upgrade may hold any number, so the whole-number test never casts what does not fit.
 std::string plain_number(double value) {
     Json number = value;
-    if (value == static_cast<double>(static_cast<long long>(value))) {
-        number = static_cast<long long>(value);
+    if (value == std::trunc(value) && std::abs(value) < 9.0e18) {
+        number = static_cast<std::int64_t>(value);
     }
     return number.dump();
 }

@@ -189,6 +189,24 @@ TEST_F(GameStateTest, RateExampleWritesItsExactLogLine) {
         std::vector<std::string>{"UPDATE: base=12, pet=1.00, booster=1.30, boost=1.00 = 15.60"});
 }
 
+// A stored upgrade is untrusted: a base beyond any whole number is still logged, in short form.
+TEST_F(GameStateTest, TheRateLogWritesAnyBase) {
+    const std::pair<double, const char*> cases[] = {
+        {1e70, "base=1e+70,"},
+        {-1e300, "base=-1e+300,"},
+        {9.5e18, "base=9.5e+18,"},
+        {2.5, "base=3.5,"},
+        {-8.0, "base=-7,"},
+    };
+    for (const auto& [boost, logged] : cases) {
+        game_state = Json::object();
+        game_state["upgrades"] = {{"Odd", {{"boost", boost}, {"owned", 1}}}};
+        update_bubbles_per_second();
+        EXPECT_NE(file_lines("bps_debug.log").back().find(logged), std::string::npos)
+            << boost << ": " << file_lines("bps_debug.log").back();
+    }
+}
+
 TEST_F(GameStateTest, UpgradeEntriesWithoutBothFieldsAddNothing) {
     game_state["upgrades"] = {
         {"Broken", 5}, {"No owned", {{"boost", 3}}}, {"Good", {{"boost", 2}, {"owned", 3}}}};
