@@ -158,6 +158,41 @@ TEST_F(WanderingBattleTest, TwoAgainstTwoStrikesWithTheAdvantageAndPaysByTheEnem
     EXPECT_EQ(get_bubble_balance(), 1250);
 }
 
+// The Stone Golem has 30 damage, so 150 hp; the enemy's level-10 pets strike for 30, so five
+// strikes take it to exactly 0 and out of the fight, and from round 6 only the Flame Drake can be
+// targeted. The bubble gun's 10 a round leaves both 250-hp enemy pets standing: 1 against 2.
+TEST_F(WanderingBattleTest, APlayerPetFallsAtZeroHitPointsAndIsTargetedNoMore) {
+    game_state["pets"] = {{"Stone Golem", {{"level", 1}}},    // 30 damage: 150 hp
+                          {"Flame Drake", {{"level", 19}}}};  // 400 damage: 2,000 hp
+    set_bubble_balance(1000);
+    Draws draws = {0, 0, 2, 0, 0};  // Bubble Bandit, two pets of the average level 10
+    draws.insert(draws.end(), 30, 0.0);
+    script(draws);
+    auto result = simulate_combat();
+    ASSERT_TRUE(result);
+    Bounds rounds;
+    for (int round = 1; round <= 10; ++round) {
+        rounds.insert(rounds.end(), {{0, 1}, {0, 1}, {0, round <= 5 ? 1 : 0}});
+    }
+    EXPECT_EQ(Bounds(random->int_bounds_asked.begin() + 5, random->int_bounds_asked.end()), rounds);
+    expect_every_draw_used();
+    EXPECT_EQ(result->text,
+              "Combat alert! You're being attacked by Bubble Bandit! Your bubbles are mine! "
+              "Defeat! You lost 50 bubbles.");
+    EXPECT_EQ(get_bubble_balance(), 950);
+
+    // A pet the catalogue does not know has no damage, so no hit points: the first strike knocks
+    // it out and the battle ends there, lost 0 against 1.
+    game_state["pets"] = {{"Mystery Egg", {{"level", 1}}}};
+    random->int_bounds_asked.clear();
+    script({0, 0, 1, 0, 0, 0, 0});
+    result = simulate_combat();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->victory, false);
+    EXPECT_EQ(random->int_bounds_asked.size(), 7u) << "one round only";
+    expect_every_draw_used();
+}
+
 TEST_F(WanderingBattleTest, TheBestWeaponOfTheWanderingRulesStrikes) {
     struct Row {
         const char* what;
