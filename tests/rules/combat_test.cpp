@@ -244,6 +244,10 @@ TEST_F(Combat, SelectBestWeaponWeighsLevelsAndElements) {
         {{{"flame_thrower", {{"level", 1}}}, {"cosmic_ray", {{"level", 1}}}},
          "ice",
          "flame_thrower"},
+        // Water on fire is not in this table: the slime cannon's 12 beats the bubble gun's 10.
+        {{{"bubble_gun", {{"level", 1}}}, {"slime_cannon", {{"level", 1}}}},
+         "fire",
+         "slime_cannon"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weapons.dump() + " against " + c.enemy);

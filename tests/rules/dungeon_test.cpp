@@ -243,7 +243,8 @@ TEST_F(DungeonTest, TheRewardScalesByFloorAndCombatLevelNeverBelowTheDraw) {
         game_state["dungeon"]["current_floor"] = row.floor;
         game_state["combat_level"] = row.level;
         set_bubble_balance(0);
-        random->values = {static_cast<double>(row.drawn), 0.99, 0.99};
+        // A diamond draw of exactly 0.3 is not below the chance: no diamonds, no amount drawn.
+        random->values = {static_cast<double>(row.drawn), 0.3, 0.99};
         fight_monster(monster("Slime"));
         EXPECT_EQ(get_bubble_balance(), row.reward);
         expect_every_draw_used();
@@ -255,8 +256,9 @@ TEST_F(DungeonTest, AVoidStalkerAddsEssenceAndTheCaptureUsesTheLevelBeforeTheExp
         double capture_draw;
         bool captured;
     };
-    // Level 5 gives 0.20 before this win's experience and 0.21 after it.
-    for (const auto& row : {Row{0.195, true}, Row{0.205, false}}) {
+    // Level 5 gives 0.20 before this win's experience and 0.21 after it; the draws sit close to
+    // 0.20 so that the base chance and the step per level are pinned too.
+    for (const auto& row : {Row{0.1999, true}, Row{0.2001, false}}) {
         SCOPED_TRACE(row.capture_draw);
         game_state = Json::object();
         initialize_game_state();

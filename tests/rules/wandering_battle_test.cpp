@@ -200,6 +200,7 @@ TEST_F(WanderingBattleTest, TheBestWeaponOfTheWanderingRulesStrikes) {
         Json gun_level;  // null: not stored
         Draws rounds;
         const char* spoken;
+        int foe = 0;  // Bubble Bandit
     };
     const Row rows[] = {
         {"lightning on water",
@@ -228,6 +229,12 @@ TEST_F(WanderingBattleTest, TheBestWeaponOfTheWanderingRulesStrikes) {
          2,
          {0, 0, 0, 0, 0, 0, 0},
          "Using bubble_gun against Bubble Bandit! You deal 12 damage!"},
+        {"water on fire counts only in the dungeon",
+         Json::object(),
+         nullptr,
+         {0, 0, 0, 0, 0, 0, 0},
+         "Using bubble_gun against Flame Imp! You deal 10 damage!",
+         1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -244,6 +251,7 @@ TEST_F(WanderingBattleTest, TheBestWeaponOfTheWanderingRulesStrikes) {
             game_state["bubble_gun_level"] = row.gun_level;
         }
         Draws draws = bandit(1);
+        draws[0] = row.foe;
         draws.insert(draws.end(), row.rounds.begin(), row.rounds.end());
         draws.push_back(0.0);  // share 0.05 of level 1: 50 bubbles
         script(draws);
