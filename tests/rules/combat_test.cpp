@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "rules/combat.h"
+#include "rules/display_name.h"
 #include "rules/game_state.h"
 #include "rules/original_logic.h"
 #include "rules/weapon_catalogue.h"
@@ -14,16 +16,36 @@ namespace {
 
 using Combat = test::RulesTest;
 
-TEST(WeaponCatalogue, EveryWeaponHasAnElementBothTablesKnowOrTheDungeonOnlyOnes) {
-    const std::vector<std::string> keys = {
-        "bubble_gun",   "slime_cannon", "flame_thrower", "ice_blaster",   "lightning_rod",
-        "shadow_blade", "wind_bow",     "light_staff",   "rock_launcher", "cosmic_ray"};
-    ASSERT_EQ(std::size(WEAPONS), keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        EXPECT_EQ(WEAPONS[i].key, keys[i]);
-        EXPECT_EQ(find_weapon(keys[i]), &WEAPONS[i]);
-        EXPECT_EQ(WEAPONS[i].base_damage, 10 + 2 * static_cast<std::int64_t>(i));
-        EXPECT_EQ(WEAPONS[i].base_cost, 50 * (static_cast<std::int64_t>(i) + 1));
+TEST(WeaponCatalogue, EveryRowHoldsItsKeyNameElementDamageAndPrice) {
+    struct Row {
+        const char* key;
+        const char* shown;
+        const char* element;
+        std::int64_t base_damage;
+        std::int64_t base_cost;
+    };
+    const Row rows[] = {
+        {"bubble_gun", "Bubble Gun", "water", 10, 50},
+        {"slime_cannon", "Slime Cannon", "poison", 12, 100},
+        {"flame_thrower", "Flame Thrower", "fire", 14, 150},
+        {"ice_blaster", "Ice Blaster", "ice", 16, 200},
+        {"lightning_rod", "Lightning Rod", "lightning", 18, 250},
+        {"shadow_blade", "Shadow Blade", "shadow", 20, 300},
+        {"wind_bow", "Wind Bow", "wind", 22, 350},
+        {"light_staff", "Light Staff", "light", 24, 400},
+        {"rock_launcher", "Rock Launcher", "earth", 26, 450},
+        {"cosmic_ray", "Cosmic Ray", "cosmic", 28, 500},
+    };
+    ASSERT_EQ(std::size(WEAPONS), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(WEAPONS[i].key, row.key) << "catalogue order";
+        ASSERT_EQ(find_weapon(row.key), &WEAPONS[i]);
+        EXPECT_EQ(display_name(row.key), row.shown);
+        EXPECT_EQ(WEAPONS[i].element, row.element);
+        EXPECT_EQ(WEAPONS[i].base_damage, row.base_damage);
+        EXPECT_EQ(WEAPONS[i].base_cost, row.base_cost);
     }
     EXPECT_EQ(find_weapon("golden_shovel"), nullptr);
 }
@@ -48,24 +70,51 @@ TEST(WeaponDamage, BothRulesByLevelForTheWholeCatalogue) {
     EXPECT_EQ(combat::get_weapon_damage("golden_shovel", 4), 10);
 }
 
-TEST(ElementAdvantage, TheWanderingTableKnowsOnlyItsEightAttackers) {
-    struct Case {
+// Every attacker against every defender, so a wrong, missing or extra multiplier in either table
+// shows up. The wandering rules know only the first eight attacker rows.
+TEST(ElementAdvantage, BothTablesMatchTheirRowsAndEveryOtherPairIsOne) {
+    struct Listed {
         const char* attacker;
         const char* defender;
-        double dungeon;
-        double wandering;
+        double multiplier;
     };
-    const Case cases[] = {
-        {"cosmic", "shadow", 1.8, 1.0}, {"water", "fire", 2.0, 1.0},
-        {"poison", "water", 1.5, 1.0},  {"water", "water", 1.0, 1.0},
-        {"fire", "ice", 2.0, 2.0},      {"lightning", "water", 2.0, 2.0},
-        {"shadow", "light", 2.0, 2.0},  {"light", "wind", 1.1, 1.1},
-        {"ice", "water", 1.0, 1.0},     {"neutral", "fire", 1.0, 1.0},
+    const Listed listed[] = {
+        {"fire", "ice", 2.0},        {"fire", "earth", 1.5},       {"fire", "water", 0.5},
+        {"ice", "fire", 0.5},        {"ice", "lightning", 1.5},    {"ice", "earth", 2.0},
+        {"lightning", "ice", 0.5},   {"lightning", "wind", 1.5},   {"lightning", "water", 2.0},
+        {"earth", "lightning", 1.5}, {"earth", "wind", 0.5},       {"earth", "fire", 2.0},
+        {"wind", "earth", 2.0},      {"wind", "fire", 0.5},        {"wind", "lightning", 0.5},
+        {"shadow", "fire", 1.2},     {"shadow", "ice", 1.2},       {"shadow", "lightning", 1.2},
+        {"shadow", "earth", 1.2},    {"shadow", "wind", 1.2},      {"shadow", "light", 2.0},
+        {"light", "shadow", 2.0},    {"light", "fire", 1.1},       {"light", "ice", 1.1},
+        {"light", "lightning", 1.1}, {"light", "earth", 1.1},      {"light", "wind", 1.1},
+        {"water", "fire", 2.0},      {"water", "earth", 1.5},      {"water", "lightning", 0.5},
+        {"poison", "water", 1.5},    {"poison", "earth", 1.2},     {"poison", "light", 0.8},
+        {"cosmic", "shadow", 1.8},   {"cosmic", "light", 1.8},     {"cosmic", "fire", 1.3},
+        {"cosmic", "ice", 1.3},      {"cosmic", "lightning", 1.3}, {"cosmic", "earth", 1.3},
+        {"cosmic", "wind", 1.3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.attacker) + " on " + c.defender);
-        EXPECT_EQ(combat::get_element_advantage(c.attacker, c.defender), c.dungeon);
-        EXPECT_EQ(original_logic::get_element_advantage(c.attacker, c.defender), c.wandering);
+    const std::vector<std::string> dungeon_only_attackers = {"water", "poison", "cosmic"};
+    const char* elements[] = {"fire",   "ice",     "lightning", "earth", "wind",
+                              "shadow", "light",   "neutral",   "water", "poison",
+                              "cosmic", "crystal", "",          "Fire"};
+    for (const char* attacker : elements) {
+        for (const char* defender : elements) {
+            double expected = 1.0;
+            for (const auto& row : listed) {
+                if (std::string(row.attacker) == attacker &&
+                    std::string(row.defender) == defender) {
+                    expected = row.multiplier;
+                }
+            }
+            const bool wandering_knows =
+                std::find(dungeon_only_attackers.begin(), dungeon_only_attackers.end(), attacker) ==
+                dungeon_only_attackers.end();
+            SCOPED_TRACE(std::string(attacker) + " on " + defender);
+            EXPECT_EQ(combat::get_element_advantage(attacker, defender), expected);
+            EXPECT_EQ(original_logic::get_element_advantage(attacker, defender),
+                      wandering_knows ? expected : 1.0);
+        }
     }
 }
 
@@ -80,26 +129,46 @@ TEST_F(Combat, TheMultiplierGrowsByThreeTenthsALevel) {
 }
 
 TEST_F(Combat, DungeonDamageChoosesByStrictlyGreaterAdvantage) {
+    const Json blaster = {{"ice_blaster", {{"level", 1}}}};
     struct Case {
+        const char* what;
+        Json weapons;
         const char* monster;
         std::int64_t damage;
         const char* weapon;
         double advantage;
+        const char* stored;
     };
     const Case cases[] = {
-        {"fire", 20, "Bubble Gun", 2.0},    // water on fire; the ice blaster has 0.5
-        {"earth", 32, "Ice Blaster", 2.0},  // water on earth is only 1.5
-        {"wind", 10, "Bubble Gun", 1.0},    // a tie keeps the bubble gun
+        {"water on fire; the ice blaster has 0.5", blaster, "fire", 20, "Bubble Gun", 2.0,
+         R"({"ice_blaster":{"level":1},"bubble_gun":{"level":1}})"},
+        {"water on earth is only 1.5", blaster, "earth", 32, "Ice Blaster", 2.0,
+         R"({"ice_blaster":{"level":1},"bubble_gun":{"level":1}})"},
+        {"a tie keeps the bubble gun", blaster, "wind", 10, "Bubble Gun", 1.0,
+         R"({"ice_blaster":{"level":1},"bubble_gun":{"level":1}})"},
+        {"a tie keeps the bubble gun when it is stored first",
+         {{"bubble_gun", {{"level", 1}}}, {"ice_blaster", {{"level", 1}}}},
+         "wind",
+         10,
+         "Bubble Gun",
+         1.0,
+         R"({"bubble_gun":{"level":1},"ice_blaster":{"level":1}})"},
+        {"two weapons tied at 2.0: the earlier one",
+         {{"ice_blaster", {{"level", 1}}}, {"wind_bow", {{"level", 1}}}},
+         "earth",
+         32,
+         "Ice Blaster",
+         2.0,
+         R"({"ice_blaster":{"level":1},"wind_bow":{"level":1},"bubble_gun":{"level":1}})"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.monster);
-        game_state["weapons"] = {{"ice_blaster", {{"level", 1}}}};
+        SCOPED_TRACE(c.what);
+        game_state["weapons"] = c.weapons;
         auto result = combat::calculate_dungeon_damage(c.monster);
         EXPECT_EQ(result.total_damage, c.damage);
         EXPECT_EQ(result.selected_weapon, c.weapon);
         EXPECT_EQ(result.advantage, c.advantage);
-        EXPECT_EQ(game_state["weapons"].dump(),
-                  R"({"ice_blaster":{"level":1},"bubble_gun":{"level":1}})");
+        EXPECT_EQ(game_state["weapons"].dump(), c.stored);
     }
 }
 
@@ -160,12 +229,25 @@ TEST_F(Combat, SelectBestWeaponWeighsLevelsAndElements) {
         {{{"flame_thrower", {{"level", 1}}}, {"ice_blaster", {{"level", 1}}}},
          "ice",
          "flame_thrower"},
-        // Ties keep the earlier weapon; unknown keys are skipped.
+        // Unknown keys are skipped.
         {{{"golden_shovel", {{"level", 99}}}, {"slime_cannon", {{"level", 1}}}},
          "water",
          "slime_cannon"},
         // A bubble gun levelled to 3 (14) beats a slime cannon at level 1 (12).
         {{{"bubble_gun", {{"level", 3}}}, {"slime_cannon", {{"level", 1}}}}, "wind", "bubble_gun"},
+        // Real ties: 12 and 12, then 20 and 20 (12 x 1.2^3 = 20.7 against 20), then 14 x 2.0
+        // against 28 x 1.0.
+        {{{"bubble_gun", {{"level", 2}}}, {"slime_cannon", {{"level", 1}}}}, "wind", "bubble_gun"},
+        {{{"slime_cannon", {{"level", 4}}}, {"shadow_blade", {{"level", 1}}}},
+         "water",
+         "slime_cannon"},
+        {{{"flame_thrower", {{"level", 1}}}, {"cosmic_ray", {{"level", 1}}}},
+         "ice",
+         "flame_thrower"},
+        // Water on fire is not in this table: the slime cannon's 12 beats the bubble gun's 10.
+        {{{"bubble_gun", {{"level", 1}}}, {"slime_cannon", {{"level", 1}}}},
+         "fire",
+         "slime_cannon"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weapons.dump() + " against " + c.enemy);

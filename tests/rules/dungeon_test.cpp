@@ -26,6 +26,11 @@ class DungeonTest : public test::RulesTest {
     static Monster monster(const char* name, std::int64_t level = 1) {
         return *calculate_monster_stats(name, level);
     }
+    // Checked after each row: the next row's script would otherwise hide leftovers.
+    void expect_every_draw_used() {
+        EXPECT_TRUE(random->values.empty())
+            << random->values.size() << " scripted draws were left unused";
+    }
     void learn_fireball() {
         game_state["combat_type"] = "spellcaster";
         game_state["player_class"] = "mage";
@@ -59,20 +64,48 @@ TEST(DungeonMonsters, StatsGrowByThreeTenthsALevelInDoublePrecision) {
     EXPECT_FALSE(calculate_monster_stats("Dragon", 1));
 }
 
-TEST(DungeonMonsters, EveryMonsterHasAnElementAndTwoResources) {
+TEST(DungeonMonsters, EveryRowHoldsItsElementStrengthAndSpoils) {
+    struct Row {
+        const char* name;
+        const char* element;
+        std::int64_t hp;
+        std::int64_t damage;
+        std::vector<std::pair<std::string, std::int64_t>> resources;
+    };
+    const Row rows[] = {
+        {"Slime", "water", 50, 10, {{"stone", 5}, {"wood", 3}}},
+        {"Fire Imp", "fire", 60, 12, {{"stone", 4}, {"crystal", 2}}},
+        {"Rock Golem", "earth", 100, 8, {{"stone", 10}, {"iron", 3}}},
+        {"Thunder Sprite", "lightning", 45, 15, {{"wood", 5}, {"crystal", 3}}},
+        {"Shadow Beast", "shadow", 70, 13, {{"crystal", 5}, {"iron", 2}}},
+        {"Light Guardian", "light", 80, 11, {{"wood", 4}, {"crystal", 4}}},
+        {"Wind Wraith", "wind", 55, 14, {{"stone", 3}, {"wood", 6}}},
+        {"Void Stalker", "cosmic", 90, 16, {{"essence", 4}, {"crystal", 3}}},
+        {"Crystal Titan", "crystal", 120, 9, {{"crystal", 8}, {"iron", 4}}},
+    };
+    ASSERT_EQ(std::size(DUNGEON_MONSTERS), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DUNGEON_MONSTERS[i].name, row.name) << "table order";
+        // At level 1 a monster is met exactly as the table holds it.
+        auto met = calculate_monster_stats(row.name, 1);
+        ASSERT_TRUE(met);
+        EXPECT_EQ(met->name, row.name);
+        EXPECT_EQ(met->element, row.element);
+        EXPECT_EQ(met->hp, row.hp);
+        EXPECT_EQ(met->damage, row.damage);
+        std::vector<std::pair<std::string, std::int64_t>> resources;
+        for (const auto& each : met->resources) {
+            resources.emplace_back(std::string(each.resource), each.amount);
+        }
+        EXPECT_EQ(resources, row.resources);
+    }
     std::size_t in_tiers = 0;
     for (const auto& tier : DUNGEON_TIERS) {
         in_tiers += tier.size();
     }
     EXPECT_EQ(in_tiers, std::size(DUNGEON_MONSTERS)) << "every monster can be met";
-    for (const auto& each : DUNGEON_MONSTERS) {
-        SCOPED_TRACE(std::string(each.name));
-        EXPECT_FALSE(each.element.empty());
-        EXPECT_EQ(find_dungeon_monster(each.name), &each);
-        for (const auto& resource : each.resources) {
-            EXPECT_GT(resource.amount, 0);
-        }
-    }
 }
 
 TEST_F(DungeonTest, TheTierFollowsThePlayerLevelAndEveryChoiceDraws) {
@@ -92,6 +125,7 @@ TEST_F(DungeonTest, TheTierFollowsThePlayerLevelAndEveryChoiceDraws) {
         std::string first = get_monster_for_level(row.level);
         EXPECT_EQ(get_monster_for_level(row.level), row.last_monster);
         EXPECT_EQ(random->int_bounds_asked, (Bounds{{0, row.last}, {0, row.last}}));
+        expect_every_draw_used();
         EXPECT_EQ(first, row.level <= 3   ? "Slime"
                          : row.level <= 6 ? "Rock Golem"
                                           : "Light Guardian");
@@ -209,9 +243,11 @@ TEST_F(DungeonTest, TheRewardScalesByFloorAndCombatLevelNeverBelowTheDraw) {
         game_state["dungeon"]["current_floor"] = row.floor;
         game_state["combat_level"] = row.level;
         set_bubble_balance(0);
-        random->values = {static_cast<double>(row.drawn), 0.99, 0.99};
+        // A diamond draw of exactly 0.3 is not below the chance: no diamonds, no amount drawn.
+        random->values = {static_cast<double>(row.drawn), 0.3, 0.99};
         fight_monster(monster("Slime"));
         EXPECT_EQ(get_bubble_balance(), row.reward);
+        expect_every_draw_used();
     }
 }
 
@@ -220,8 +256,9 @@ TEST_F(DungeonTest, AVoidStalkerAddsEssenceAndTheCaptureUsesTheLevelBeforeTheExp
         double capture_draw;
         bool captured;
     };
-    // Level 5 gives 0.20 before this win's experience and 0.21 after it.
-    for (const auto& row : {Row{0.195, true}, Row{0.205, false}}) {
+    // Level 5 gives 0.20 before this win's experience and 0.21 after it; the draws sit close to
+    // 0.20 so that the base chance and the step per level are pinned too.
+    for (const auto& row : {Row{0.1999, true}, Row{0.2001, false}}) {
         SCOPED_TRACE(row.capture_draw);
         game_state = Json::object();
         initialize_game_state();
@@ -244,6 +281,7 @@ TEST_F(DungeonTest, AVoidStalkerAddsEssenceAndTheCaptureUsesTheLevelBeforeTheExp
             "Gained 10 combat XP and leveled up! Combat level: 6. "))
             << fight.text;
         EXPECT_EQ(game_state["palace"]["guards"].contains("Void Stalker"), row.captured);
+        expect_every_draw_used();
     }
 }
 
@@ -326,6 +364,7 @@ TEST_F(DungeonTest, ASpellcasterFightsWithTheBestSpell) {
     EXPECT_FALSE(miss.victory);
     EXPECT_EQ(saves->auto_saves, 0) << "a spellcaster's early returns save nothing";
     EXPECT_EQ(speech->texts(), std::vector<std::string>{"Your Fireball spell misses Slime!"});
+    expect_every_draw_used();
 
     speech->lines.clear();
     random->values = {0.1, 2, 120, 0.5, 0.5};  // a hit, its third text, the reward, no extras
@@ -340,6 +379,7 @@ TEST_F(DungeonTest, ASpellcasterFightsWithTheBestSpell) {
                                        "Slime for 60 damage!"})
         << "the spell speaks its own hit; nothing else is said at once";
     EXPECT_EQ(saves->auto_saves, 1);
+    expect_every_draw_used();
 
     random->values = {0.1, 0};
     DungeonFight weak = fight_monster(monster("Crystal Titan"));
@@ -365,6 +405,7 @@ TEST_F(DungeonTest, AnAutomaticFightComesEveryThreeMinutesWhileInside) {
     auto text = check_dungeon_combat();
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->starts_with("Fighting Slime (HP: 50)!")) << *text;
+    expect_every_draw_used();
     EXPECT_EQ(game_state["dungeon"]["last_combat_time"], now_ms());
     EXPECT_EQ(saves->auto_saves, 2) << "the fight saves, and the check again";
     auto log = file_lines("debug.log");

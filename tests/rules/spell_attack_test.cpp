@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class SpellAttackTest : public test::RulesTest {
         game_state["learned_spells"] = Json::array();
     }
     void learn(Json spell) { game_state["learned_spells"].push_back(std::move(spell)); }
+    // Checked after each row: the next row's script would otherwise hide leftovers.
+    void expect_every_draw_used() {
+        EXPECT_TRUE(random->values.empty())
+            << random->values.size() << " scripted draws were left unused";
+    }
     static Json spell(const char* name, std::int64_t damage, const char* element) {
         return Json{{"name", name}, {"damage", damage}, {"element", element}};
     }
@@ -74,6 +80,39 @@ TEST_F(SpellAttackTest, AWeaponUserHasNoSpellToChoose) {
     EXPECT_EQ(get_best_spell_for_combat("ice"), nullptr);
 }
 
+// Every spell element against every target element the table names, plus a few it does not.
+TEST(SpellAdvantages, EachElementIsStrongOnlyAgainstItsListedTargets) {
+    struct Row {
+        const char* spell;
+        std::vector<std::string> strong_against;
+    };
+    const Row rows[] = {
+        {"fire", {"ice", "nature"}},
+        {"ice", {"fire", "earth"}},
+        {"lightning", {"water", "metal"}},
+        {"water", {"fire", "earth"}},
+        {"earth", {"air", "lightning"}},
+        {"air", {"earth", "fire"}},
+        {"holy", {"dark", "shadow"}},
+        {"light", {"shadow", "dark"}},
+        {"nature", {"metal", "artificial"}},
+        {"arcane", {}},
+        {"shadow", {}},
+        {"", {}},
+    };
+    const char* targets[] = {"fire", "ice",       "nature",  "earth",  "water",      "metal",
+                             "air",  "lightning", "dark",    "shadow", "artificial", "arcane",
+                             "holy", "light",     "neutral", "wind",   "",           "Ice"};
+    for (const auto& row : rows) {
+        for (const char* target : targets) {
+            const bool listed = std::find(row.strong_against.begin(), row.strong_against.end(),
+                                          target) != row.strong_against.end();
+            EXPECT_EQ(spell_is_strong_against(row.spell, target), listed)
+                << row.spell << " against " << target;
+        }
+    }
+}
+
 TEST_F(SpellAttackTest, AccuracyBonusRaisesTheChanceUpToItsCap) {
     struct Case {
         std::int64_t bonus;
@@ -89,6 +128,7 @@ TEST_F(SpellAttackTest, AccuracyBonusRaisesTheChanceUpToItsCap) {
         EXPECT_DOUBLE_EQ(under.hit_chance, c.chance) << c.bonus;
         EXPECT_FALSE(at.hit) << c.bonus;
         EXPECT_EQ(at.damage, 0) << c.bonus;
+        expect_every_draw_used();
     }
 }
 
@@ -119,6 +159,7 @@ TEST_F(SpellAttackTest, DamageTakesTheBonusAndTheAdvantage) {
         EXPECT_EQ(roll.advantage, c.advantage) << c.spell << " against " << c.target;
         EXPECT_EQ(roll.base_damage, read_int(c.spell, "damage", 0));
         EXPECT_EQ(roll.damage_bonus, c.bonus);
+        expect_every_draw_used();
     }
 }
 
@@ -175,6 +216,16 @@ TEST_F(SpellAttackTest, AnnouncementsByOutcomeAndLocation) {
          2,
          {"Your Fireball spell connects, dealing 85 damage to Slime!"},
          85},
+        {"exactly 100 is not yet devastating",
+         FIREBALL,
+         "Slime",
+         "neutral",
+         "normal",
+         40,
+         0.0,
+         0,
+         {"Your Fireball spell hits Slime for 100 damage!"},
+         100},
         {"an advantage in the library praises the knowledge",
          ICE_LANCE,
          "Fire Imp",
@@ -268,6 +319,64 @@ TEST_F(SpellAttackTest, AnnouncementsByOutcomeAndLocation) {
         ASSERT_EQ(random->int_bounds_asked.size(), 1u);
         EXPECT_EQ(random->int_bounds_asked[0], std::make_pair(std::int64_t{0}, texts));
         EXPECT_TRUE(random->values.empty());
+    }
+}
+
+// Each sentence by its draw, with the advantage so that the bonus's place in it shows too.
+TEST_F(SpellAttackTest, EverySentenceOfEachOutcomeAndLocation) {
+    struct Case {
+        const char* location;
+        bool hit;
+        int text_draw;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"normal", false, 0, "Your Fireball spell misses Frost Troll!"},
+        {"normal", false, 1,
+         "The fire energy of Fireball fizzles out before reaching Frost Troll!"},
+        {"library", false, 2, "Frost Troll dodges your Fireball spell!"},
+        {"dungeon", false, 3, "Your Fireball spell goes wide, missing Frost Troll!"},
+        {"library", true, 0,
+         "Your Fireball strikes Frost Troll for 90 damage! The fire element is super effective!"},
+        {"library", true, 1,
+         "The fire energy of Fireball blasts Frost Troll for 90 damage! The fire element is "
+         "super effective!"},
+        {"library", true, 2,
+         "Fireball hits Frost Troll with magical force, dealing 90 damage! The fire element is "
+         "super effective!"},
+        {"dungeon", true, 0,
+         "Your Fireball spell pierces through the dungeon darkness, striking Frost Troll for 90 "
+         "damage! The fire element is super effective!"},
+        {"dungeon", true, 1,
+         "Magical fire energy erupts from your spell, dealing 90 damage to Frost Troll! The fire "
+         "element is super effective!"},
+        {"dungeon", true, 2,
+         "The ancient dungeon walls echo as your Fireball hits Frost Troll for 90 damage! The "
+         "fire element is super effective!"},
+        {"normal", true, 0,
+         "Your Fireball spell hits Frost Troll for 90 damage! The fire element is super "
+         "effective!"},
+        {"normal", true, 1,
+         "Bubbles swirl around your fire magic as Fireball deals 90 damage to Frost Troll! The "
+         "fire element is super effective!"},
+        {"normal", true, 2,
+         "Your Fireball spell connects, dealing 90 damage to Frost Troll! The fire element is "
+         "super effective!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " " + (c.hit ? "hit " : "miss ") +
+                     std::to_string(c.text_draw));
+        speech->lines.clear();
+        random->values = {c.hit ? 0.5 : 0.85, static_cast<double>(c.text_draw)};
+        auto roll = announce_spell_combat(FIREBALL, "Frost Troll", "ice", c.location);
+        ASSERT_TRUE(roll);
+        EXPECT_EQ(roll->hit, c.hit);
+        std::vector<std::string> spoken = {c.spoken};
+        if (c.hit) {
+            spoken.push_back("Your knowledge of elemental weaknesses serves you well!");
+        }
+        EXPECT_EQ(speech->texts(), spoken);
+        expect_every_draw_used();
     }
 }
 
