@@ -243,7 +243,7 @@ TEST_F(DiamondShopDialogTest, CloseAndEscapeShutTheDoor) {
 }
 
 TEST_F(DiamondShopDialogTest, TheMainWindowOpensItWithDAndRefreshesAfterwards) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     sound->calls.clear();
     speech->lines.clear();
     game_state["diamonds"] = 12;  // a quest paid while the shop was open

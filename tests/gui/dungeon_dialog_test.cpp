@@ -158,7 +158,7 @@ TEST_F(DungeonDialogTest, CloseAndEscapeKeepThePlayerWhereTheyWere) {
 
 TEST_F(DungeonDialogTest, UPreparesTheDungeonOpensTheDialogAndRefreshesTheStatusLine) {
     game_state.erase("dungeon");
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_EQ(game_state["dungeon"]["resources"].dump(),
               R"({"stone":0,"wood":0,"crystal":0,"iron":0})")
         << "every start prepares the dungeon";

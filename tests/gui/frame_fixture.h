@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/glimmerfen_frame.h"
 #include "gui_testing.h"
 #include "rules_fixture.h"
 
@@ -10,5 +11,10 @@ class GuiTest : public RulesTest {
   protected:
     void TearDown() override;
 };
+
+// A main window whose one-second game tick is stopped: the tick draws from the scripted random
+// source, speaks and saves, so a real one firing during a test's wait would make the test depend on
+// how fast the machine is. A test of the tick calls its Notify by hand.
+GlimmerfenFrame* new_frame(GlimmerfenFrame::LoginStep login_step = nullptr);
 
 }  // namespace glimmerfen::test

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <set>
 
 #include "dialog_expectations.h"
@@ -66,7 +67,7 @@ class ReadKeyHelp : public wxExpectModalBase<KeyHelpDialog, ReadKeyHelp> {
 };
 
 TEST_F(FrameKeysTest, KeyboardHelpShowsAndSpeaksEveryKeyTheWindowAnswers) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     // The keys the window really answers, found by asking it about every key code there is.
     std::set<const GlimmerfenFrame::KeyBinding*> answered;
     for (int code = 1; code < WXK_SPECIAL20 + 1; ++code) {
@@ -107,7 +108,7 @@ TEST_F(FrameKeysTest, KeyboardHelpShowsAndSpeaksEveryKeyTheWindowAnswers) {
 }
 
 TEST_F(FrameKeysTest, CommaPeriodAndSlashWalkWhatWasSaid) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     speak_as_character("one", "wizard");
     speak_as_character("two", "fairy");
     speech->lines.clear();
@@ -130,7 +131,7 @@ TEST_F(FrameKeysTest, ControlSilencesTheVoice) {
     auto voice = std::make_unique<SilencedSpeech>();
     SilencedSpeech* seen = voice.get();
     install_speech(std::move(voice));
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     wxKeyEvent control(wxEVT_CHAR_HOOK);
     control.m_keyCode = WXK_CONTROL;
     frame->GetEventHandler()->ProcessEvent(control);
@@ -145,7 +146,7 @@ TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndCountedOnce) {
     auto voice = std::make_unique<SilencedSpeech>();
     SilencedSpeech* seen = voice.get();
     install_speech(std::move(voice));
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     frame->Show();
     pump_events(100);
     // No window manager gives the window the keyboard here, as a desktop would.
@@ -173,7 +174,7 @@ TEST_F(FrameKeysTest, TheKeyboardsControlKeyIsSeenHeldAndCountedOnce) {
 // A tap, however short, is still waiting in the window's event queue while speech blocks the
 // window: the wait finds it there, counts it once, and leaves the queue as it was.
 TEST_F(FrameKeysTest, ATapWaitingForTheBlockedWindowIsFoundInItsQueue) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     frame->Show();
     pump_events(100);
     GdkDisplay* display = gdk_display_get_default();
@@ -202,7 +203,7 @@ TEST_F(FrameKeysTest, ControlSilencesInEveryWindow) {
     SilencedSpeech* seen = voice.get();
     install_speech(std::move(voice));
     KeyboardSilenceKey key;
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     auto* dialog = new KeyHelpDialog(frame, GlimmerfenFrame::keyboard_help_lines());
     long time = 1000;
     for (wxWindow* window : std::initializer_list<wxWindow*>{frame, dialog, dialog->keys_list}) {
@@ -223,7 +224,7 @@ TEST_F(FrameKeysTest, IKeySpeaksTheWholeStatusLineAtOnce) {
     game_state["boost_end_time"] = clock->seconds + 60;
     game_state["current_quest"] = {
         {"description", "Pop 10 bubbles"}, {"target", 10}, {"progress", 3}};
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     speech->lines.clear();
     test::press_key(frame, 'i');
     ASSERT_EQ(speech->lines.size(), 1u);
@@ -261,7 +262,7 @@ class ReadHistory : public wxExpectModalBase<SpeechHistoryDialog, ReadHistory> {
 };
 
 TEST_F(FrameKeysTest, YShowsTheHistoryWithTheNewestSentenceSelected) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     speech_history().clear();
     clock->seconds = 1'700'000'000;
     speak_as_character("A spell fizzles.", "wizard");
@@ -294,10 +295,24 @@ TEST_F(FrameKeysTest, TheWindowShowsBeforeTheWelcomeIsSpoken) {
     ShownAtSpeech* seen = voice.get();
     install_speech(std::move(voice));
 
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_TRUE(seen->lines.empty()) << "nothing is said before the window is up";
     EXPECT_EQ(saves->auto_saves, 0);
+    auto painted = std::make_shared<bool>(false);  // the handler outlives this test's frame
+    frame->main_panel->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+        *painted = true;
+        event.Skip();
+    });
     frame->Show();
+    for (int waited = 0; !*painted && waited < 20000; waited += 20) {
+        pump_events(20);
+    }
+    // Painted, the window waits a moment before the welcome; a tick meanwhile says nothing, so
+    // the status report due at the first tick comes after the welcome.
+    if (frame->welcome_waiting()) {
+        frame->game_timer->Notify();
+        EXPECT_TRUE(seen->lines.empty());
+    }
     for (int waited = 0; frame->welcome_waiting() && waited < 20000; waited += 50) {
         pump_events(50);
     }
@@ -306,10 +321,7 @@ TEST_F(FrameKeysTest, TheWindowShowsBeforeTheWelcomeIsSpoken) {
     EXPECT_EQ(seen->lines[0].text.rfind("Welcome to Glimmerfen, ann! You have 150 bubbles", 0), 0u);
     EXPECT_EQ(saves->auto_saves, 1);
 
-    // The status report due at the first tick waits for the welcome, so it comes second.
-    for (int waited = 0; seen->lines.size() < 2 && waited < 20000; waited += 50) {
-        pump_events(50);
-    }
+    frame->game_timer->Notify();
     ASSERT_GE(seen->lines.size(), 2u);
     EXPECT_EQ(seen->lines[1].text.rfind("Status update!", 0), 0u) << seen->lines[1].text;
 

@@ -299,7 +299,7 @@ TEST_F(GiftDialogsTest, AGiftAcceptedWhileATimedSaveFiresInItsBoxIsKept) {
 }
 
 TEST_F(GiftDialogsTest, FAndGOpenTheDialogsAndRefreshTheStatusLine) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     set_bubble_balance(1234);
     wxKeyEvent find(wxEVT_CHAR_HOOK);
     find.m_keyCode = 'F';

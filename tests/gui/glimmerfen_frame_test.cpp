@@ -34,7 +34,7 @@ class FrameTest : public test::GuiTest {
 };
 
 TEST_F(FrameTest, OpensWithTheStatusLineAndThirteenButtonsInFourRows) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_EQ(frame->GetTitle(), "Glimmerfen");
     EXPECT_EQ(frame->status_text->GetLabel(), "Bubbles: 0 | BPS: 1.0 | Diamonds: 0 | Rubies: 0");
 
@@ -74,7 +74,7 @@ TEST_F(FrameTest, StatusLineShowsLoadingUntilTheSaveIsIn) {
     auto probe = std::make_unique<StatusAtLoad>();
     StatusAtLoad* seen = probe.get();
     install_saving(std::move(probe));
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_EQ(seen->label_at_load, "Loading...");
     EXPECT_EQ(frame->status_text->GetLabel(), "Bubbles: 0 | BPS: 1.0 | Diamonds: 0 | Rubies: 0");
     EXPECT_EQ(frame->status_text->GetFont().GetPointSize(), 12);
@@ -82,7 +82,7 @@ TEST_F(FrameTest, StatusLineShowsLoadingUntilTheSaveIsIn) {
 }
 
 TEST_F(FrameTest, SpaceTogglesPoppingItsLabelMusicAndSpeech) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     speech->lines.clear();
     int saves_before = saves->auto_saves;
 
@@ -105,6 +105,7 @@ TEST_F(FrameTest, TheGameTimerPaysWhilePoppingAndRefreshesTheStatusLine) {
     auto* frame = new GlimmerfenFrame();
     ASSERT_TRUE(frame->game_timer->IsRunning());
     EXPECT_EQ(frame->game_timer->GetInterval(), 1000);
+    frame->game_timer->Stop();  // ticked by hand below
     frame->game_timer->Notify();  // idle: nothing is paid
     EXPECT_EQ(get_bubble_balance(), 0);
 
@@ -127,7 +128,7 @@ TEST_F(FrameTest, ALongStatusLineWrapsWithinTheWindowAndShowsAllOfIt) {
         {"description", "Gather 1,234,567 bubbles to power the magic crystal"},
         {"target", 1234567},
         {"progress", 1200}};
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     frame->Show();
     pump_events(100);
 
@@ -156,7 +157,7 @@ TEST_F(FrameTest, ALongStatusLineWrapsWithinTheWindowAndShowsAllOfIt) {
 
 TEST_F(FrameTest, ThePopButtonHoldsTheKeyboardWhenTheWindowFirstShows) {
     // The login dialog held the keyboard before the window was built.
-    auto* frame = new GlimmerfenFrame([](wxWindow* parent) {
+    auto* frame = test::new_frame([](wxWindow* parent) {
         wxDialog login(parent, wxID_ANY, "Login");
         auto* ok = new wxButton(&login, wxID_OK, "Login");
         login.Show();
@@ -202,7 +203,7 @@ class BecomeSpellcasterMeanwhile
 };
 
 TEST_F(FrameTest, AClosedDialogGivesTheKeyboardBackToTheControlThatHadIt) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     frame->Show();
     pump_events(50);
     frame->pets_button->SetFocus();
@@ -226,7 +227,7 @@ TEST_F(FrameTest, TheWindowOpensCentredOnTheScreenAndEachDialogOnTheWindow) {
         wxRect rect = window->GetScreenRect();
         return rect.GetPosition() + rect.GetSize() / 2;
     };
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     wxRect screen = wxDisplay(frame).GetClientArea();
     wxPoint off = centre_of(frame) - (screen.GetPosition() + screen.GetSize() / 2);
     EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << off.x << "," << off.y;
@@ -257,14 +258,14 @@ TEST_F(FrameTest, TheWindowOpensCentredOnTheScreenAndEachDialogOnTheWindow) {
 }
 
 TEST_F(FrameTest, LibraryKeyTellsAWeaponUserEvenThoughItsButtonIsHidden) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     ASSERT_FALSE(frame->library_button->IsShown());
     wxTEST_DIALOG(press(*frame, 'l'),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Library Unavailable box"));
 }
 
 TEST_F(FrameTest, LibraryBoxTextAndTitle) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     struct Seen {
         wxString message, title;
         long style = 0;
@@ -294,7 +295,7 @@ TEST_F(FrameTest, LibraryBoxTextAndTitle) {
 
 TEST_F(FrameTest, SpellcasterSeesLibraryInsteadOfWeapons) {
     game_state["combat_type"] = "spellcaster";
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_FALSE(frame->weapons_button->IsShown());
     EXPECT_TRUE(frame->library_button->IsShown());
     game_state["combat_type"] = "weapon_user";
@@ -304,7 +305,7 @@ TEST_F(FrameTest, SpellcasterSeesLibraryInsteadOfWeapons) {
 }
 
 TEST_F(FrameTest, OtherKeysArePassedOn) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = 'Z';
     frame->GetEventHandler()->ProcessEvent(event);
@@ -319,7 +320,7 @@ TEST_F(FrameTest, StartPutsThePlayerOutsideEveryAreaAndSchedulesTheFirstQuest) {
     game_state["dungeon"]["in_dungeon"] = true;
     game_state["palace"]["in_palace"] = true;
     game_state["library"] = {{"in_library", true}};
-    new GlimmerfenFrame();
+    test::new_frame();
     EXPECT_EQ(game_state["dungeon"]["in_dungeon"], false);
     EXPECT_EQ(game_state["palace"]["in_palace"], false);
     EXPECT_EQ(game_state["library"]["in_library"], false);
@@ -328,10 +329,7 @@ TEST_F(FrameTest, StartPutsThePlayerOutsideEveryAreaAndSchedulesTheFirstQuest) {
 
 // Shows a new window and lets it paint once, which is when the day's welcome starts.
 GlimmerfenFrame* start_shown() {
-    auto* frame = new GlimmerfenFrame();
-    // The tick is not under test here, and a real one firing during the waits would give a
-    // quest a day later, drawing from the scripted random source.
-    frame->game_timer->Stop();
+    auto* frame = test::new_frame();
     auto painted = std::make_shared<bool>(false);  // the handler outlives this call
     frame->main_panel->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
         *painted = true;
@@ -380,7 +378,7 @@ TEST_F(FrameTest, WelcomeIsSpokenOncePerLocalDay) {
 }
 
 TEST_F(FrameTest, ClosingStopsTheTimersAndSaves) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     int before = saves->auto_saves;
     frame->Close(true);
     EXPECT_EQ(saves->auto_saves, before + 1);

@@ -69,6 +69,14 @@ void pump_events(int milliseconds) {
 
 namespace glimmerfen::test {
 
+GlimmerfenFrame* new_frame(GlimmerfenFrame::LoginStep login_step) {
+    auto* frame = new GlimmerfenFrame(std::move(login_step));
+    if (frame->logged_in) {
+        frame->game_timer->Stop();
+    }
+    return frame;
+}
+
 void GuiTest::TearDown() {
     for (wxWindow* window : wxTopLevelWindows) {
         window->Destroy();

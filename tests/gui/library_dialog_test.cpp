@@ -48,8 +48,11 @@ class LibraryDialogTest : public test::GuiTest {
         game_state["player_class"] = "mage";
         initialize_library();
     }
+    // With its clocks stopped: a test runs them by hand, never by how long its waits take.
     Library* open_library() {
         auto* library = new Library(nullptr);
+        library->timer.Stop();
+        library->backup_timer.Stop();
         sound->calls.clear();
         return library;
     }
@@ -152,7 +155,7 @@ TEST_F(LibraryDialogTest, TheTimerFinishesALessonOutsideAndStartsNoOther) {
     train_fireball(-1);
     auto* library = open_library();
     library->Show();
-    pump_events(1300);
+    library->timer.Notify();
     EXPECT_TRUE(game_state["library"]["learning_spell"].is_null());
     EXPECT_EQ(game_state["learned_spells"][0]["name"], "Fireball");
     EXPECT_EQ(speech->texts(),
@@ -246,7 +249,7 @@ TEST_F(LibraryDialogTest, CloseAndEscapeShutTheDoorAndTheTitleBarCancels) {
 }
 
 TEST_F(LibraryDialogTest, TheMainWindowOpensItWithLForASpellcaster) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     game_state["library"]["in_library"] = true;
     train_fireball(100);
     sound->calls.clear();

@@ -522,7 +522,7 @@ TEST_F(LoginFlowTest, AfterLogoutTheGameStartsWithTheOtherAccount) {
     start_a_new_run();
 
     GlimmerfenFrame* frame = nullptr;
-    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+    wxTEST_DIALOG(frame = test::new_frame(login_step()),
                   Drive<LoginDialog>([](LoginDialog* d) { click(d->logout_button); }),
                   Drive<LoginDialog>([](LoginDialog* d) {
                       fill_login(d, test::BOB);
@@ -542,7 +542,7 @@ TEST_F(LoginFlowTest, ContinuingLeavesTheNameToTheCloudSave) {
     start_a_new_run();
 
     GlimmerfenFrame* frame = nullptr;
-    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+    wxTEST_DIALOG(frame = test::new_frame(login_step()),
                   Drive<LoginDialog>([](LoginDialog* d) { click(d->continue_button); }));
     ASSERT_TRUE(frame->logged_in);
     EXPECT_EQ(game_state["username"], "Annie");
@@ -553,7 +553,7 @@ TEST_F(LoginFlowTest, ContinuingLeavesTheNameToTheCloudSave) {
 
 TEST_F(LoginFlowTest, ClosingTheLoginEndsWithoutWindowWelcomeOrSave) {
     GlimmerfenFrame* frame = nullptr;
-    wxTEST_DIALOG(frame = new GlimmerfenFrame(login_step()),
+    wxTEST_DIALOG(frame = test::new_frame(login_step()),
                   Drive<LoginDialog>([](LoginDialog* d) { press_escape(d); }));
     EXPECT_FALSE(frame->logged_in);
     pump_events(0);

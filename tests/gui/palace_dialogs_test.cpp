@@ -307,7 +307,7 @@ TEST_F(PalaceDialogsTest, ResourcesListTheDungeonsAndThePalacesStores) {
 TEST_F(PalaceDialogsTest, TheMainWindowCollectsAtStartAndOpensThePalaceAndResources) {
     add_guard("warrior", {{"count", 10}, {"level", 1}, {"lastCollection", now_ms() - HOUR_MS}});
     game_state["palace"]["in_palace"] = true;
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     EXPECT_EQ(get_bubble_balance(), 20) << "the guards are paid as the window opens";
     EXPECT_EQ(game_state["palace"]["in_palace"], false);
 

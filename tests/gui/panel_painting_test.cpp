@@ -206,7 +206,7 @@ TEST_F(PaintingTest, FramesAreDrawnByTheirKind) {
 
 TEST_F(PaintingTest, ThePanelIsLeftAloneWhileVisualEffectsAreOff) {
     initialize_game_state();
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     game_state["enable_visuals"] = false;
     wxColour marker(12, 34, 56);
     wxImage off = painted([&](wxDC& dc) { frame->paint_main_panel(dc); }, {800, 600}, marker);
@@ -222,7 +222,7 @@ TEST_F(PaintingTest, ThePanelIsLeftAloneWhileVisualEffectsAreOff) {
 TEST_F(PaintingTest, PoppingRunsTheBubbleClockAtTheRateAndClosingStopsBothClocks) {
     initialize_game_state();
     game_state["bubbles_per_second"] = 120.0;
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     WindowAnimationHost& host = *frame->animation_host;
     ASSERT_NE(host.timer(Clock::update), nullptr);
     EXPECT_EQ(host.timer(Clock::update)->GetInterval(), 50);
@@ -255,7 +255,7 @@ TEST_F(PaintingTest, PoppingRunsTheBubbleClockAtTheRateAndClosingStopsBothClocks
 TEST_F(PaintingTest, BubblesPopOnTheShownWindowWhilePopping) {
     initialize_game_state();
     game_state["bubbles_per_second"] = 20000.0;  // a bubble chance every 50 ms
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     frame->Show();
     frame->on_pop_bubbles();
     auto frames_drawn = [this] {

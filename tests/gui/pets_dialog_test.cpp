@@ -135,7 +135,7 @@ TEST_F(PetsDialogTest, CloseAndEscapeShutTheDoor) {
 }
 
 TEST_F(PetsDialogTest, TheMainWindowOpensItWithPAndRefreshesAfterwards) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     game_state["diamonds"] = 150;  // a quest paid while the dialog was open
     wxTEST_DIALOG(test::press_key(frame, 'P'), wxExpectDismissableModal<PetsDialog>(wxID_CLOSE));
     EXPECT_EQ(frame->status_text->GetLabel(), "Bubbles: 0 | BPS: 1.0 | Diamonds: 150 | Rubies: 0");

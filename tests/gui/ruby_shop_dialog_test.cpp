@@ -122,7 +122,7 @@ TEST_F(RubyShopDialogTest, CloseAndEscapeShutTheDoor) {
 }
 
 TEST_F(RubyShopDialogTest, TheMainWindowOpensItWithRAndRefreshesAfterwards) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     sound->calls.clear();
     game_state["rubies"] = 7;  // a feeding paid while the shop was open
     wxTEST_DIALOG(test::press_key(frame, 'r'),

@@ -46,7 +46,7 @@ class SettingsDialogTest : public test::GuiTest {
 
     // The main window, with what its start said and saved forgotten.
     GlimmerfenFrame* open_frame() {
-        auto* frame = new GlimmerfenFrame();
+        auto* frame = test::new_frame();
         speech->lines.clear();
         sound->calls.clear();
         saves->auto_saves = 0;

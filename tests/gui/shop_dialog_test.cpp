@@ -169,7 +169,7 @@ class BuyInShop : public wxExpectModalBase<ShopDialog, BuyInShop> {
 };
 
 TEST_F(ShopDialogTest, TheMainWindowOpensItWithSAndRefreshesAfterwards) {
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     set_bubble_balance(100);
     wxWindow* parent = nullptr;
     wxTEST_DIALOG(test::press_key(frame, 's'), BuyInShop(&parent));

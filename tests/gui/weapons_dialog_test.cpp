@@ -115,7 +115,7 @@ TEST_F(WeaponsDialogTest, CloseAndEscapeShutTheDoor) {
 
 TEST_F(WeaponsDialogTest, WOpensItEvenForASpellcasterAndTheStatusLineIsRefreshed) {
     game_state["combat_type"] = "spellcaster";
-    auto* frame = new GlimmerfenFrame();
+    auto* frame = test::new_frame();
     sound->calls.clear();
     game_state["diamonds"] = 9;  // paid while the dialog was open
     wxTEST_DIALOG(test::press_key(frame, 'w'), wxExpectDismissableModal<WeaponsDialog>(wxID_CLOSE));
