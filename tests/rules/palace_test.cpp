@@ -459,6 +459,8 @@ TEST_F(PalaceTest, AScrollIsFoundOnceAndOnlyReportedTheFirstTime) {
     enter_palace();
     random->values = {2, 0.149, 2};  // Crystal Seeker, scroll found, Lightning Trap
     check_palace_quest();
+    using Bounds = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(random->int_bounds_asked, (Bounds{{0, 2}, {0, 3}})) << "one of four scrolls";
     EXPECT_EQ(speech->lines.back().text,
               "Crystal Seeker: I found magical crystals in the palace towers. Gathered 20 crystal "
               "and 15 diamonds! Found a Lightning Trap! You can now build this trap.");
@@ -525,6 +527,15 @@ TEST_F(PalaceTest, TheAttackerGrowsWithIncomeAndLosesToGuardsAndTraps) {
               Json({{"stone", 8}, {"wood", 23}, {"crystal", 0}, {"essence", 40}}));
     EXPECT_EQ(saves->auto_saves, 1);
 
+    // The pets' factor counts as well: 50 x 1.2 = 60 income, 900 HP.
+    game_state["pets"]["Wave Spirit"] = {{"level", 1}};
+    palace()["resources"] = Json::object();
+    random->values = {0};
+    EXPECT_EQ(palace_combat().announcement,
+              "Palace Attack! Dark Wizard attacks! Your defenses dealt 90 damage but the attacker "
+              "had 900 HP. ");
+    game_state.erase("pets");
+
     // Guards of other kinds and traps join the defence.
     add_guard("Slime", 3, 2, std::nullopt);                     // 8 x 2 x 3
     add_guard("archer", 0, 9, std::nullopt);                    // no guards, no damage
@@ -565,6 +576,17 @@ TEST_F(PalaceTest, VictoryRewardsComeInTheirOrderAndGrowWithTheTreasureFinder) {
          200,
          30,
          18,
+         1,
+         10},
+        // Just above each chance with the treasure finder at 2 (0.84 and 0.48): no diamonds,
+        // no rubies.
+        {2,
+         0,
+         {0, 0.841, 0.481},
+         "Rune chest: 200 bubbles Gained 10 combat XP. Combat level: 1 (10/100 XP).. ",
+         200,
+         0,
+         0,
          1,
          10},
         {0,

@@ -172,10 +172,15 @@ TEST_F(VillageQuestTest, TreasureFinderBonus) {
         ASSERT_TRUE(check_quest_completion(10));
         EXPECT_EQ(game_state["diamonds"], c.diamonds) << c.chance;
         EXPECT_EQ(speech->texts().back(), c.spoken);
+        using Bounds = std::vector<std::pair<std::int64_t, std::int64_t>>;
+        Bounds asked;
         if (!c.draws.empty()) {
-            EXPECT_EQ(random->int_bounds_asked.front(),
-                      (std::pair<std::int64_t, std::int64_t>(1, 100)));
+            asked.emplace_back(1, 100);
         }
+        if (c.draws.size() > 1) {
+            asked.emplace_back(5, 15);
+        }
+        EXPECT_EQ(random->int_bounds_asked, asked);
         EXPECT_TRUE(random->values.empty());
     }
 }
