@@ -67,6 +67,59 @@ class BubbleShopTest : public test::RulesTest {
     static const Json& upgrade(const char* name) { return game_state["upgrades"][name]; }
 };
 
+TEST_F(BubbleShopTest, TheNineUpgradesTheirPricesAndBoosts) {
+    struct Row {
+        const char* name;
+        std::int64_t cost;
+        double boost;
+    };
+    const Row rows[] = {
+        {"Auto Popper", 50, 1},          {"Bubble Blaster", 200, 3},
+        {"Foam Factory", 500, 5},        {"Mega Bubbler", 1000, 8},
+        {"Bubble Storm", 2500, 12},      {"Quantum Popper", 5000, 20},
+        {"Bubble Reactor", 10000, 35},   {"Cosmic Bubbler", 25000, 60},
+        {"Infinity Engine", 50000, 100},
+    };
+    const Json& upgrades = game_state["upgrades"];
+    ASSERT_EQ(upgrades.size(), std::size(rows));
+    auto it = upgrades.begin();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(it.key(), row.name);
+        EXPECT_EQ((*it)["cost"], row.cost);
+        EXPECT_DOUBLE_EQ((*it)["boost"].get<double>(), row.boost);
+        EXPECT_EQ((*it)["owned"], 0);
+        ++it;
+    }
+}
+
+// One unit of each upgrade at exactly its price: the rate grows by the upgrade's boost.
+TEST_F(BubbleShopTest, EachUpgradeAddsItsBoostToTheRate) {
+    struct Row {
+        const char* name;
+        std::int64_t cost;
+        double rate;
+    };
+    const Row rows[] = {
+        {"Auto Popper", 50, 2},          {"Bubble Blaster", 200, 4},
+        {"Foam Factory", 500, 6},        {"Mega Bubbler", 1000, 9},
+        {"Bubble Storm", 2500, 13},      {"Quantum Popper", 5000, 21},
+        {"Bubble Reactor", 10000, 36},   {"Cosmic Bubbler", 25000, 61},
+        {"Infinity Engine", 50000, 101},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        game_state = Json::object();
+        initialize_game_state();
+        set_bubble_balance(row.cost - 1);
+        EXPECT_FALSE(buy_one_upgrade(row.name).success);
+        set_bubble_balance(row.cost);
+        ASSERT_TRUE(buy_one_upgrade(row.name).success);
+        EXPECT_EQ(get_bubble_balance(), 0);
+        EXPECT_DOUBLE_EQ(game_state["bubbles_per_second"].get<double>(), row.rate);
+    }
+}
+
 TEST_F(BubbleShopTest, MaxAffordableReadsTheBalance) {
     set_bubble_balance(1000);
     AffordableUnits units = calculate_max_affordable(upgrade("Auto Popper"));

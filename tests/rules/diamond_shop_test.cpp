@@ -349,6 +349,8 @@ TEST_F(DiamondShopTest, GuardRefusals) {
     EXPECT_FALSE(poor.success);
     EXPECT_EQ(poor.title, "Insufficient Funds");
     EXPECT_EQ(poor.message, "Need 30 diamonds per guard, you have 29");
+    expect_unchanged(before);
+
     game_state["diamonds"] = 500;
     before = game_state;
     for (const char* not_for_sale : {"monster", "Slime", "dragon"}) {
@@ -357,6 +359,122 @@ TEST_F(DiamondShopTest, GuardRefusals) {
         EXPECT_TRUE(purchase.message.empty()) << not_for_sale;
     }
     expect_unchanged(before);
+}
+
+// Each guard class at exactly its price hires one; a diamond less hires none and changes nothing.
+TEST_F(DiamondShopTest, AGuardIsHiredAtExactlyItsPrice) {
+    struct Case {
+        const char* guard_class;
+        std::int64_t price;
+        const char* hired;
+    };
+    const Case cases[] = {
+        {"archer", 30, "Hired 1 Archer guard for 30 diamonds!"},
+        {"warrior", 40, "Hired 1 Warrior guard for 40 diamonds!"},
+        {"mage", 35, "Hired 1 Mage guard for 35 diamonds!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guard_class);
+        game_state.erase("palace");
+        saves->auto_saves = 0;
+        sound->calls.clear();
+        game_state["diamonds"] = c.price - 1;
+        Json before = game_state;
+        DiamondPurchase poor = buy_guard(c.guard_class);
+        EXPECT_FALSE(poor.success);
+        EXPECT_EQ(poor.message, "Need " + std::to_string(c.price) +
+                                    " diamonds per guard, you have " + std::to_string(c.price - 1));
+        expect_unchanged(before);
+
+        game_state["diamonds"] = c.price;
+        DiamondPurchase bought = buy_guard(c.guard_class);
+        EXPECT_TRUE(bought.success);
+        EXPECT_EQ(bought.message, c.hired);
+        EXPECT_EQ(game_state["diamonds"], 0);
+        EXPECT_EQ(game_state["palace"]["guards"][c.guard_class],
+                  Json({{"count", 1}, {"level", 1}}));
+        EXPECT_EQ(saves->auto_saves, 1);
+        EXPECT_EQ(sound->calls, Texts{"cash"});
+    }
+}
+
+// Every weapon on sale, with the price, element and damage its button shows: at exactly its
+// price it is bought, a diamond less is refused with the record unchanged.
+TEST_F(DiamondShopTest, EveryWeaponIsBoughtAtExactlyItsPrice) {
+    struct Case {
+        const char* key;
+        std::int64_t price;
+        const char* label;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"slime_cannon", 100, "Slime Cannon - 100💎 (poison, 12 base damage)",
+         "Purchased Slime Cannon for 100 diamonds!"},
+        {"flame_thrower", 150, "Flame Thrower - 150💎 (fire, 14 base damage)",
+         "Purchased Flame Thrower for 150 diamonds!"},
+        {"ice_blaster", 200, "Ice Blaster - 200💎 (ice, 16 base damage)",
+         "Purchased Ice Blaster for 200 diamonds!"},
+        {"lightning_rod", 250, "Lightning Rod - 250💎 (lightning, 18 base damage)",
+         "Purchased Lightning Rod for 250 diamonds!"},
+        {"shadow_blade", 300, "Shadow Blade - 300💎 (shadow, 20 base damage)",
+         "Purchased Shadow Blade for 300 diamonds!"},
+        {"wind_bow", 350, "Wind Bow - 350💎 (wind, 22 base damage)",
+         "Purchased Wind Bow for 350 diamonds!"},
+        {"light_staff", 400, "Light Staff - 400💎 (light, 24 base damage)",
+         "Purchased Light Staff for 400 diamonds!"},
+        {"rock_launcher", 450, "Rock Launcher - 450💎 (earth, 26 base damage)",
+         "Purchased Rock Launcher for 450 diamonds!"},
+        {"cosmic_ray", 500, "Cosmic Ray - 500💎 (cosmic, 28 base damage)",
+         "Purchased Cosmic Ray for 500 diamonds!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(weapon_button_label(c.key), c.label);
+        game_state["weapons"] = Json::object();
+        speech->lines.clear();
+        saves->auto_saves = 0;
+        game_state["diamonds"] = c.price - 1;
+        Json before = game_state;
+        DiamondPurchase poor = buy_weapon(c.key);
+        EXPECT_FALSE(poor.success);
+        EXPECT_EQ(poor.message, "Need " + std::to_string(c.price) + " diamonds, you have " +
+                                    std::to_string(c.price - 1));
+        expect_unchanged(before);
+        EXPECT_TRUE(speech->lines.empty());
+
+        game_state["diamonds"] = c.price;
+        ASSERT_TRUE(buy_weapon(c.key).success);
+        EXPECT_EQ(game_state["diamonds"], 0);
+        EXPECT_EQ(game_state["weapons"], Json({{c.key, {{"level", 1}}}}));
+        EXPECT_EQ(speech->lines, (std::vector<test::SpokenLine>{{c.spoken, "narrator"}}));
+        EXPECT_EQ(saves->auto_saves, 1);
+    }
+}
+
+// An egg at exactly its price hatches; a diamond less is refused before anything is drawn.
+TEST_F(DiamondShopTest, AnEggHatchesAtExactlyItsPrice) {
+    struct Case {
+        const char* rarity;
+        std::int64_t price;
+    };
+    for (const Case& c : {Case{"common", 25}, Case{"legendary", 100}}) {
+        SCOPED_TRACE(c.rarity);
+        game_state["pets"] = Json::object();
+        game_state["diamonds"] = c.price - 1;
+        Json before = game_state;
+        DiamondPurchase poor = buy_pet_egg(c.rarity);
+        EXPECT_FALSE(poor.success);
+        EXPECT_EQ(poor.message, "Need " + std::to_string(c.price) + " diamonds, you have " +
+                                    std::to_string(c.price - 1));
+        expect_unchanged(before);
+
+        game_state["diamonds"] = c.price;
+        random->values = {0};
+        ASSERT_TRUE(buy_pet_egg(c.rarity).success);
+        EXPECT_EQ(game_state["diamonds"], 0);
+        EXPECT_EQ(game_state["pets"].size(), 1u);
+        saves->auto_saves = 0;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TEST_F(GameTickTest, PayoutTruncatesAndPaysAtLeastOne) {
     const Case cases[] = {
         {0.4, 1.0, 0, 1},    {15.6, 1.0, 0, 15},
         {15.6, 2.0, 30, 31}, {15.6, 2.0, -1, 15},  // the boost has run out
+        {15.6, 2.0, 0, 15},                        // at its end time it no longer runs
         {0.0, 1.0, 0, 1},    {1e300, 1.0, 0, std::numeric_limits<std::int64_t>::max()},
     };
     for (const auto& c : cases) {

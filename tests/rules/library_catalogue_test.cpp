@@ -4,10 +4,13 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "audio/voices.h"
+#include "rules/artifacts.h"
 #include "rules/classes.h"
 #include "rules/game_state.h"
+#include "rules/library_duel.h"
 #include "rules/library_record.h"
 #include "rules/spell_attack.h"
 #include "rules/spells.h"
@@ -93,6 +96,192 @@ TEST(LibraryCatalogue, SpellsAreListedInLearningOrder) {
     EXPECT_EQ(spell_to_json(MAGE_SPELLS[2]),
               Json::parse(R"({"name": "Ice Lance", "damage": 55, "element": "ice",
                               "rarity": "uncommon", "learn_time": 600})"));
+}
+
+TEST(LibraryCatalogue, TheFourClasses) {
+    struct Row {
+        const char* key;
+        const char* name;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"weapon_user", "Weapon User", "Uses weapons in combat (current system)"},
+        {"cleric", "Cleric", "Holy magic user with healing abilities"},
+        {"druid", "Druid", "Nature magic user with elemental spells"},
+        {"mage", "Mage", "Arcane magic user with high damage spells"},
+    };
+    ASSERT_EQ(std::size(CLASSES), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(CLASSES[i].key, rows[i].key);
+        EXPECT_EQ(CLASSES[i].name, rows[i].name);
+        EXPECT_EQ(CLASSES[i].description, rows[i].description);
+        ASSERT_NE(find_class(rows[i].key), nullptr);
+        EXPECT_EQ(find_class(rows[i].key)->name, rows[i].name);
+    }
+    EXPECT_EQ(find_class("paladin"), nullptr);
+}
+
+TEST(LibraryCatalogue, EverySpellOfEveryClass) {
+    struct Row {
+        const char* class_id;
+        const char* name;
+        std::int64_t damage;
+        const char* element;
+        const char* rarity;
+        std::int64_t learn_time;
+    };
+    const Row rows[] = {
+        {"cleric", "Holy Smite", 50, "holy", "common", 300},
+        {"cleric", "Divine Shield", 30, "holy", "uncommon", 600},
+        {"cleric", "Purify", 60, "holy", "rare", 900},
+        {"cleric", "Healing Light", 40, "light", "common", 300},
+        {"cleric", "Radiant Beam", 65, "light", "uncommon", 600},
+        {"cleric", "Sacred Flame", 55, "fire", "rare", 900},
+        {"cleric", "Blessed Water", 45, "water", "uncommon", 600},
+        {"cleric", "Divine Judgment", 90, "holy", "legendary", 1500},
+        {"cleric", "Celestial Storm", 85, "light", "legendary", 1500},
+        {"druid", "Entangle", 45, "nature", "common", 300},
+        {"druid", "Nature's Wrath", 70, "nature", "rare", 900},
+        {"druid", "Stone Spear", 50, "earth", "common", 300},
+        {"druid", "Earthquake", 75, "earth", "rare", 900},
+        {"druid", "Tidal Wave", 55, "water", "uncommon", 600},
+        {"druid", "Wildfire", 60, "fire", "uncommon", 600},
+        {"druid", "Wind Slash", 50, "air", "common", 300},
+        {"druid", "Gaia's Fury", 95, "earth", "legendary", 1500},
+        {"druid", "Hurricane", 80, "air", "legendary", 1500},
+        {"mage", "Fireball", 60, "fire", "common", 300},
+        {"mage", "Meteor", 80, "fire", "rare", 900},
+        {"mage", "Ice Lance", 55, "ice", "uncommon", 600},
+        {"mage", "Blizzard", 75, "ice", "rare", 900},
+        {"mage", "Lightning Bolt", 65, "lightning", "uncommon", 600},
+        {"mage", "Chain Lightning", 70, "lightning", "rare", 900},
+        {"mage", "Arcane Missiles", 50, "arcane", "common", 300},
+        {"mage", "Time Warp", 85, "arcane", "legendary", 1200},
+        {"mage", "Inferno", 100, "fire", "legendary", 1500},
+        {"mage", "Absolute Zero", 95, "ice", "legendary", 1500},
+        {"mage", "Storm Lord", 90, "lightning", "legendary", 1500},
+    };
+    std::vector<Json> expected, actual;
+    for (const Row& row : rows) {
+        expected.push_back({{"name", row.name},
+                            {"damage", row.damage},
+                            {"element", row.element},
+                            {"rarity", row.rarity},
+                            {"learn_time", row.learn_time},
+                            {"class", row.class_id}});
+    }
+    for (const char* class_id : {"cleric", "druid", "mage"}) {
+        for (const SpellInfo& spell : spells_of_class(class_id)) {
+            Json record = spell_to_json(spell);
+            record["class"] = class_id;
+            actual.push_back(record);
+        }
+    }
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i], expected[i]) << "row " << i;
+    }
+}
+
+TEST(LibraryCatalogue, EveryTrainerWithVoiceAndSpells) {
+    struct Row {
+        const char* class_id;
+        const char* name;
+        const char* voice;
+        std::vector<std::string_view> spells;
+    };
+    const Row rows[] = {
+        {"cleric",
+         "Master Eldrin",
+         "Matthew",
+         {"Holy Smite", "Divine Shield", "Purify", "Divine Judgment"}},
+        {"cleric", "Sister Miriel", "Joanna", {"Healing Light", "Radiant Beam", "Celestial Storm"}},
+        {"cleric", "Paladin Gareth", "Brian", {"Sacred Flame", "Blessed Water"}},
+        {"druid", "Sage Lyralei", "Amy", {"Entangle", "Nature's Wrath"}},
+        {"druid", "Elder Thalion", "Russell", {"Stone Spear", "Earthquake", "Gaia's Fury"}},
+        {"druid", "Druid Sylvana", "Emma", {"Tidal Wave", "Wildfire", "Wind Slash", "Hurricane"}},
+        {"mage", "Archmage Kael", "Joey", {"Fireball", "Meteor", "Inferno"}},
+        {"mage", "Wizard Jaina", "Kimberly", {"Ice Lance", "Blizzard", "Absolute Zero"}},
+        {"mage",
+         "Sorcerer Vex",
+         "Justin",
+         {"Lightning Bolt", "Chain Lightning", "Arcane Missiles", "Time Warp", "Storm Lord"}},
+    };
+    std::size_t index = 0;
+    for (const char* class_id : {"cleric", "druid", "mage"}) {
+        for (const TrainerInfo& trainer : trainers_of_class(class_id)) {
+            ASSERT_LT(index, std::size(rows));
+            const Row& row = rows[index++];
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(class_id, std::string_view(row.class_id));
+            EXPECT_EQ(trainer.name, row.name);
+            EXPECT_EQ(trainer.voice, row.voice);
+            EXPECT_EQ(std::vector<std::string_view>(trainer.spells.begin(), trainer.spells.end()),
+                      row.spells);
+        }
+    }
+    EXPECT_EQ(index, std::size(rows));
+}
+
+TEST(LibraryCatalogue, EveryArtifactAndWhatItDoes) {
+    struct Row {
+        const char* name;
+        const char* type;
+        double effect;
+        const char* rarity;
+        const char* funny_event;
+    };
+    const Row rows[] = {
+        {"Crystal of Accuracy", "accuracy", 10, "common",
+         "You trip over a glowing crystal while reading. Oops!"},
+        {"Orb of Power", "damage", 15, "uncommon",
+         "A magical orb falls from a high shelf and bonks you on the head!"},
+        {"Tome of Focus", "accuracy", 20, "rare",
+         "You sneeze so hard that a dusty tome flies open, revealing magical secrets!"},
+        {"Staff Fragment", "damage", 25, "rare",
+         "You accidentally sit on what you thought was a chair... it was a broken staff!"},
+        {"Mystic Gem", "library_upgrade", 1, "legendary",
+         "A gem rolls out of your sandwich. Wait, was that supposed to be a pickle?"},
+        {"Ancient Scroll", "library_upgrade", 1, "rare",
+         "You unroll what you thought was toilet paper... it's an ancient magical scroll!"},
+        {"Wisdom Crystal", "library_upgrade", 1, "uncommon",
+         "A crystal falls out of your pocket. When did you pick that up?"},
+        {"Library Cornerstone", "library_upgrade", 2, "legendary",
+         "You stub your toe on a glowing stone. It seems important... and painful!"},
+        {"Enchanted Quill", "pet_boost", 0.1, "uncommon",
+         "A quill starts writing by itself, tickling your nose in the process!"},
+        {"Bubble Stone", "bubble_boost", 1000, "rare",
+         "You find a stone that makes tiny bubbles when you poke it. Adorable!"},
+    };
+    ASSERT_EQ(std::size(ARTIFACTS), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const ArtifactInfo& artifact = ARTIFACTS[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(artifact.name, rows[i].name);
+        EXPECT_EQ(artifact.type, rows[i].type);
+        EXPECT_DOUBLE_EQ(artifact.effect, rows[i].effect);
+        EXPECT_EQ(artifact.rarity, rows[i].rarity);
+        EXPECT_EQ(artifact.funny_event, rows[i].funny_event);
+    }
+}
+
+TEST(LibraryCatalogue, TheFiveDuelOpponents) {
+    struct Row {
+        const char* name;
+        const char* voice;
+        std::int64_t spell_boost;
+    };
+    const Row rows[] = {
+        {"Rogue Mage", "Matthew", 5},   {"Dark Cleric", "Brian", 8},
+        {"Wild Druid", "Russell", 10},  {"Arcane Scholar", "Joey", 12},
+        {"Shadow Witch", "Joanna", 15},
+    };
+    ASSERT_EQ(std::size(LIBRARY_NPCS), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(LIBRARY_NPCS[i].name, rows[i].name);
+        EXPECT_EQ(LIBRARY_NPCS[i].voice, rows[i].voice);
+        EXPECT_EQ(LIBRARY_NPCS[i].spell_boost, rows[i].spell_boost);
+    }
 }
 
 class LibraryRecordTest : public test::RulesTest {};

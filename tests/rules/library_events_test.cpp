@@ -344,6 +344,14 @@ TEST_F(LibraryTickTest, TheTickSpeaksImportantEventsAlwaysAndTheRestOnlyWhenAnno
     }
 }
 
+TEST_F(LibraryTickTest, LibraryEventsAreAnnouncedUnlessThePlayerTurnedThemOff) {
+    game_state.erase("announce_library_events");
+    random->values = {0.99, 0.99};  // no artifact, no treasure chest
+    run_game_tick(false);
+    EXPECT_EQ(speech->lines.back(),
+              (SpokenLine{"Learning Fireball with Archmage Kael...", "narrator"}));
+}
+
 class ThrowingSpeech : public Speech {
   public:
     void speak(const std::string&, const std::string&) override {

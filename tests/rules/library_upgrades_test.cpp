@@ -39,8 +39,12 @@ TEST(LibraryUpgradeRequirements, FollowTheTableAndGrowByTenAndTenMinutesAboveTwe
         std::int64_t power;
         std::int64_t seconds;
     };
-    const Case cases[] = {{2, 3, 300},     {3, 5, 600},     {9, 30, 4200},    {19, 80, 10200},
-                          {20, 85, 10800}, {21, 95, 11400}, {30, 185, 16800}, {1000, 9885, 598800}};
+    const Case cases[] = {{2, 3, 300},      {3, 5, 600},         {4, 8, 1200},    {5, 12, 1800},
+                          {6, 16, 2400},    {7, 20, 3000},       {8, 25, 3600},   {9, 30, 4200},
+                          {10, 35, 4800},   {11, 40, 5400},      {12, 45, 6000},  {13, 50, 6600},
+                          {14, 55, 7200},   {15, 60, 7800},      {16, 65, 8400},  {17, 70, 9000},
+                          {18, 75, 9600},   {19, 80, 10200},     {20, 85, 10800}, {21, 95, 11400},
+                          {30, 185, 16800}, {1000, 9885, 598800}};
     for (const auto& c : cases) {
         auto requirement = get_library_upgrade_requirements(c.target);
         ASSERT_TRUE(requirement) << c.target;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rules/game_state.h"
@@ -10,6 +12,8 @@
 #include "rules/guard_classes.h"
 #include "rules/guard_upgrade.h"
 #include "rules/palace.h"
+#include "rules/palace_catalogue.h"
+#include "rules/palace_visit.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {
@@ -152,7 +156,188 @@ TEST_F(PalaceTest, AddingGuardsCreatesThePalaceAndTheEntry) {
     EXPECT_EQ(find_guard_class("Slime"), nullptr);
 }
 
+// --- catalogues ---
+
+TEST(PalaceCatalogue, GuardClassesForHireAndTheirStats) {
+    struct Row {
+        const char* key;
+        std::int64_t diamonds, rubies, strength, defense, speed, hp;
+    };
+    const Row rows[] = {
+        {"monster", 50, 15, 40, 50, 20, 150},
+        {"archer", 30, 10, 35, 20, 45, 90},
+        {"warrior", 40, 12, 50, 40, 25, 120},
+        {"mage", 35, 13, 45, 25, 30, 100},
+    };
+    ASSERT_EQ(std::size(GUARD_CLASSES), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const GuardClass& guard = GUARD_CLASSES[i];
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(guard.key, row.key);
+        EXPECT_EQ(guard.diamondCost, row.diamonds);
+        EXPECT_EQ(guard.rubyBaseCost, row.rubies);
+        EXPECT_EQ(guard.baseStats.strength, row.strength);
+        EXPECT_EQ(guard.baseStats.defense, row.defense);
+        EXPECT_EQ(guard.baseStats.speed, row.speed);
+        EXPECT_EQ(guard.baseStats.hp, row.hp);
+    }
+}
+
+TEST(PalaceCatalogue, WhatEachGuardProducesAnHour) {
+    struct Row {
+        const char* guard;
+        double per_hour;
+        const char* resource;
+    };
+    const Row rows[] = {
+        {"warrior", 2, "bubbles"},       {"archer", 1.5, "bubbles"},
+        {"mage", 1, "bubbles"},          {"monster", 3, "bubbles"},
+        {"Slime", 1, "bubbles"},         {"Fire Imp", 2, "bubbles"},
+        {"Rock Golem", 4, "bubbles"},    {"Thunder Sprite", 1.5, "bubbles"},
+        {"Shadow Beast", 3, "diamonds"}, {"Diamond Thief", 5, "diamonds"},
+        {"Sea Serpent", 1, "bubbles"},   {"WARRIOR", 1, "bubbles"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.guard);
+        EXPECT_DOUBLE_EQ(calculate_guard_generation_rate(row.guard, 1), row.per_hour);
+        EXPECT_DOUBLE_EQ(calculate_guard_generation_rate(row.guard, 3), 3 * row.per_hour);
+        EXPECT_EQ(get_guard_resource_type(row.guard), row.resource);
+    }
+}
+
+TEST(PalaceCatalogue, QuestGiversScrollsAndAttackers) {
+    struct Quest {
+        const char* giver;
+        const char* text;
+        const char* resource;
+        std::int64_t amount, diamonds;
+        double scroll_chance;
+        const char* voice;
+    };
+    const Quest quests[] = {
+        {"Royal Miner", "I've been mining in the palace depths", "stone", 50, 10, 0.1, "merchant"},
+        {"Chief Lumberjack", "The palace gardens provided excellent wood", "wood", 40, 8, 0.1,
+         "merchant"},
+        {"Crystal Seeker", "I found magical crystals in the palace towers", "crystal", 20, 15, 0.15,
+         "wizard"},
+    };
+    ASSERT_EQ(std::size(PALACE_QUEST_TEMPLATES), std::size(quests));
+    for (std::size_t i = 0; i < std::size(quests); ++i) {
+        const auto& quest = PALACE_QUEST_TEMPLATES[i];
+        SCOPED_TRACE(quests[i].giver);
+        EXPECT_EQ(quest.giver, quests[i].giver);
+        EXPECT_EQ(quest.text, quests[i].text);
+        EXPECT_EQ(quest.resource, quests[i].resource);
+        EXPECT_EQ(quest.base_amount, quests[i].amount);
+        EXPECT_EQ(quest.base_diamonds, quests[i].diamonds);
+        EXPECT_DOUBLE_EQ(quest.scroll_chance, quests[i].scroll_chance);
+        EXPECT_EQ(quest.voice, quests[i].voice);
+    }
+
+    const std::vector<std::string_view> scrolls(std::begin(SCROLL_TYPES), std::end(SCROLL_TYPES));
+    EXPECT_EQ(scrolls, (std::vector<std::string_view>{"Fire Trap", "Ice Trap", "Lightning Trap",
+                                                      "Poison Trap"}));
+
+    struct Attacker {
+        const char* name;
+        std::int64_t hp;
+        const char* taunt;
+        const char* voice;
+    };
+    const Attacker attackers[] = {
+        {"Dark Wizard", 150, "Your palace will fall to my dark magic!", "wizard"},
+        {"Greedy Merchant", 120, "I'll buy your palace for pennies!", "merchant"},
+        {"Evil Fairy", 100, "Time to sprinkle some chaos dust!", "fairy"},
+    };
+    ASSERT_EQ(std::size(PALACE_ATTACKERS), std::size(attackers));
+    for (std::size_t i = 0; i < std::size(attackers); ++i) {
+        SCOPED_TRACE(attackers[i].name);
+        EXPECT_EQ(PALACE_ATTACKERS[i].name, attackers[i].name);
+        EXPECT_EQ(PALACE_ATTACKERS[i].base_hp, attackers[i].hp);
+        EXPECT_EQ(PALACE_ATTACKERS[i].taunt, attackers[i].taunt);
+        EXPECT_EQ(PALACE_ATTACKERS[i].voice, attackers[i].voice);
+    }
+}
+
+// What one defender deals, read from the attack it loses to the Evil Fairy's 100 HP.
+TEST_F(PalaceTest, EachGuardAndTrapDealsItsOwnDamagePerLevel) {
+    struct Case {
+        const char* what;
+        bool trap;
+        std::int64_t level, count, damage;
+    };
+    const Case cases[] = {
+        {"warrior", false, 1, 1, 15}, {"archer", false, 1, 1, 12},   {"mage", false, 1, 1, 10},
+        {"monster", false, 1, 1, 8},  {"Fire Imp", false, 2, 3, 48}, {"warrior", false, 3, 2, 90},
+        {"spike", true, 1, 0, 20},    {"fire", true, 1, 0, 30},      {"ice", true, 1, 0, 25},
+        {"poison", true, 2, 0, 70},   {"net", true, 3, 0, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " level " + std::to_string(c.level));
+        palace()["guards"] = Json::object();
+        palace().erase("traps");
+        if (c.trap) {
+            palace()["traps"] = {{c.what, c.level}};
+        } else {
+            add_guard(c.what, c.count, c.level, std::nullopt);
+        }
+        random->values = {2};
+        PalaceCombatResult result = palace_combat();
+        EXPECT_FALSE(result.won);
+        EXPECT_EQ(result.announcement, "Palace Attack! Evil Fairy attacks! Your defenses dealt " +
+                                           std::to_string(c.damage) +
+                                           " damage but the attacker had 100 HP. ");
+    }
+}
+
+// --- palace visits ---
+
+TEST_F(PalaceTest, EnteringPaysTheGuardsClearsTheDungeonFlagAndPlaysThePalaceMusic) {
+    add_guard("warrior", 10, 1, now_ms() - HOUR_MS);
+    game_state["dungeon"] = {{"in_dungeon", true}};
+    glimmerfen::enter_palace();
+    EXPECT_EQ(palace()["in_palace"], true);
+    EXPECT_EQ(game_state["dungeon"]["in_dungeon"], false);
+    EXPECT_EQ(get_bubble_balance(), 20) << "what the guards made while the player was away";
+    EXPECT_EQ(speech->lines,
+              (std::vector<test::SpokenLine>{
+                  {"Entering the palace! Welcome to your royal domain!", "narrator"}}));
+    EXPECT_EQ(sound->calls, std::vector<std::string>{"music:palace"});
+    EXPECT_EQ(saves->auto_saves, 1);
+
+    speech->lines.clear();
+    sound->calls.clear();
+    leave_palace();
+    EXPECT_EQ(palace()["in_palace"], false);
+    EXPECT_EQ(
+        speech->lines,
+        (std::vector<test::SpokenLine>{{"Leaving the palace. Until next time!", "narrator"}}));
+    EXPECT_EQ(sound->calls, std::vector<std::string>{"stop_music"});
+    EXPECT_EQ(saves->auto_saves, 2);
+}
+
 // --- guard upgrades ---
+
+TEST_F(PalaceTest, TheGuardsDialogListsGuardsOnDutyWithTheirUpgradePrice) {
+    add_guard("warrior", 2, 3, std::nullopt);
+    add_guard("archer", 0, 5, std::nullopt);
+    palace()["guards"]["Fire Imp"] = {{"count", 1}};
+    add_guard("mage", 4, 1, now_ms());
+    auto rows = palace_guard_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const std::tuple<const char*, std::int64_t, std::int64_t, std::int64_t> expected[] = {
+        {"warrior", 2, 3, 45}, {"Fire Imp", 1, 1, 15}, {"mage", 4, 1, 15}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [guard, count, level, cost] = expected[i];
+        EXPECT_EQ(rows[i].guard_class, guard);
+        EXPECT_EQ(rows[i].count, count);
+        EXPECT_EQ(rows[i].level, level);
+        EXPECT_EQ(rows[i].upgrade_cost, cost);
+    }
+    palace()["guards"] = {{"archer", {{"count", 0}, {"level", 1}}}};
+    EXPECT_TRUE(palace_guard_rows().empty()) << "only guards with a count get a row";
+}
 
 TEST_F(PalaceTest, AnUpgradeBuysLevelsOneByOneWhileTheRubiesLast) {
     struct Case {
@@ -274,6 +459,8 @@ TEST_F(PalaceTest, AScrollIsFoundOnceAndOnlyReportedTheFirstTime) {
     enter_palace();
     random->values = {2, 0.149, 2};  // Crystal Seeker, scroll found, Lightning Trap
     check_palace_quest();
+    using Bounds = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(random->int_bounds_asked, (Bounds{{0, 2}, {0, 3}})) << "one of four scrolls";
     EXPECT_EQ(speech->lines.back().text,
               "Crystal Seeker: I found magical crystals in the palace towers. Gathered 20 crystal "
               "and 15 diamonds! Found a Lightning Trap! You can now build this trap.");
@@ -340,6 +527,15 @@ TEST_F(PalaceTest, TheAttackerGrowsWithIncomeAndLosesToGuardsAndTraps) {
               Json({{"stone", 8}, {"wood", 23}, {"crystal", 0}, {"essence", 40}}));
     EXPECT_EQ(saves->auto_saves, 1);
 
+    // The pets' factor counts as well: 50 x 1.2 = 60 income, 900 HP.
+    game_state["pets"]["Wave Spirit"] = {{"level", 1}};
+    palace()["resources"] = Json::object();
+    random->values = {0};
+    EXPECT_EQ(palace_combat().announcement,
+              "Palace Attack! Dark Wizard attacks! Your defenses dealt 90 damage but the attacker "
+              "had 900 HP. ");
+    game_state.erase("pets");
+
     // Guards of other kinds and traps join the defence.
     add_guard("Slime", 3, 2, std::nullopt);                     // 8 x 2 x 3
     add_guard("archer", 0, 9, std::nullopt);                    // no guards, no damage
@@ -380,6 +576,17 @@ TEST_F(PalaceTest, VictoryRewardsComeInTheirOrderAndGrowWithTheTreasureFinder) {
          200,
          30,
          18,
+         1,
+         10},
+        // Just above each chance with the treasure finder at 2 (0.84 and 0.48): no diamonds,
+        // no rubies.
+        {2,
+         0,
+         {0, 0.841, 0.481},
+         "Rune chest: 200 bubbles Gained 10 combat XP. Combat level: 1 (10/100 XP).. ",
+         200,
+         0,
+         0,
          1,
          10},
         {0,

@@ -18,15 +18,23 @@ TEST(RubyShopCatalogue, ItemsPricesAndLevelKeys) {
         const char* key;
         const char* level_key;
         std::int64_t first_three[3];
+        const char* type;
+        const char* description;
     };
     const Case cases[] = {
-        {"bubble_booster", "bubble_booster_level", {10, 20, 30}},
-        {"treasure_finder", "treasure_chance", {25, 50, 75}},
-        {"quest_enhancer", "quest_enhancer_level", {50, 100, 150}},
+        {"bubble_booster",
+         "bubble_booster_level",
+         {10, 20, 30},
+         "booster",
+         "Increases bubble production"},
+        {"treasure_finder", "treasure_chance", {25, 50, 75}, "treasure", "Find treasure chests"},
+        {"quest_enhancer", "quest_enhancer_level", {50, 100, 150}, "quest", "Better quest rewards"},
     };
     ASSERT_EQ(std::size(RUBY_SHOP), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(RUBY_SHOP[i].key, cases[i].key);
+        EXPECT_EQ(RUBY_SHOP[i].type, cases[i].type);
+        EXPECT_EQ(RUBY_SHOP[i].description, cases[i].description);
         EXPECT_EQ(ruby_level_key(RUBY_SHOP[i]), cases[i].level_key);
         for (std::int64_t level = 0; level < 3; ++level) {
             EXPECT_EQ(get_ruby_item_cost(cases[i].key, level), cases[i].first_three[level]);

@@ -159,6 +159,20 @@ TEST_F(TickEventsTest, AChestFoundWithAnnouncementsOffIsGrantedSilently) {
     EXPECT_TRUE(sound->calls.empty());
 }
 
+TEST_F(TickEventsTest, WithoutTheSettingsChestsAndStatusReportsAreAnnounced) {
+    game_state.erase("announce_startup_status");
+    game_state.erase("announce_treasure");
+    game_state["last_quest_time"] = now_ms();
+    run_game_tick(false);
+    ASSERT_EQ(speech->lines.size(), 1u);
+    EXPECT_TRUE(spoke("Status update!")) << "idle, with the setting absent";
+
+    random->values = {0.0, 1, 3};
+    run_game_tick(true);
+    EXPECT_TRUE(spoke("Treasure chest found! You got 3 diamonds!"));
+    EXPECT_EQ(sound->calls, std::vector<std::string>{"cash"});
+}
+
 TEST_F(TickEventsTest, ADroppedStatusAnnouncementWaitsFiveMinutes) {
     game_state["announce_startup_status"] = false;
     game_state["last_quest_time"] = now_ms();

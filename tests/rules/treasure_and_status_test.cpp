@@ -114,8 +114,14 @@ TEST_F(StatusAnnouncementTest, HintByBalance) {
     };
     const Case cases[] = {
         {true, 600, "You can afford a Foam Factory upgrade! "},
+        {true, 500, "You can afford a Foam Factory upgrade! "},
+        {true, 499, "You can afford a Bubble Blaster upgrade! "},
         {true, 250, "You can afford a Bubble Blaster upgrade! "},
+        {true, 200, "You can afford a Bubble Blaster upgrade! "},
+        {true, 199, "You can afford an Auto Popper upgrade! "},
         {true, 150, "You can afford an Auto Popper upgrade! "},
+        {true, 50, "You can afford an Auto Popper upgrade! "},
+        {true, 49, ""},
         {true, 20, ""},
         {false, 1000, "Consider visiting the shops to upgrade your equipment! "},
         {false, 999, ""},

@@ -10,6 +10,26 @@ namespace {
 
 constexpr double TEN_MINUTES_MS = 600'000.0;
 
+TEST(VillageQuestCatalogue, GiversAndTexts) {
+    const std::pair<const char*, const char*> givers[] = {{"Village Elder", "narrator"},
+                                                          {"Merchant", "merchant"},
+                                                          {"Wizard", "wizard"},
+                                                          {"Fairy", "fairy"}};
+    ASSERT_EQ(std::size(QUEST_GIVERS), std::size(givers));
+    for (std::size_t i = 0; i < std::size(givers); ++i) {
+        EXPECT_EQ(QUEST_GIVERS[i].name, givers[i].first);
+        EXPECT_EQ(QUEST_GIVERS[i].character, givers[i].second);
+    }
+    const char* texts[] = {"Pop 1,000 bubbles to help the village",
+                           "Collect 1,000 bubbles for the festival",
+                           "Gather 1,000 bubbles to power the magic crystal",
+                           "Pop 1,000 bubbles to complete the ritual"};
+    ASSERT_EQ(std::size(QUEST_TYPES), std::size(texts));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(describe_quest(QUEST_TYPES[i], 1000), texts[i]);
+    }
+}
+
 class VillageQuestTest : public test::RulesTest {
   protected:
     void SetUp() override {
@@ -152,10 +172,15 @@ TEST_F(VillageQuestTest, TreasureFinderBonus) {
         ASSERT_TRUE(check_quest_completion(10));
         EXPECT_EQ(game_state["diamonds"], c.diamonds) << c.chance;
         EXPECT_EQ(speech->texts().back(), c.spoken);
+        using Bounds = std::vector<std::pair<std::int64_t, std::int64_t>>;
+        Bounds asked;
         if (!c.draws.empty()) {
-            EXPECT_EQ(random->int_bounds_asked.front(),
-                      (std::pair<std::int64_t, std::int64_t>(1, 100)));
+            asked.emplace_back(1, 100);
         }
+        if (c.draws.size() > 1) {
+            asked.emplace_back(5, 15);
+        }
+        EXPECT_EQ(random->int_bounds_asked, asked);
         EXPECT_TRUE(random->values.empty());
     }
 }

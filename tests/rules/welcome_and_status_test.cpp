@@ -60,7 +60,10 @@ TEST_F(WelcomeTest, HintTable) {
     const Case cases[] = {
         {true, 49, 500, ""},
         {true, 50, 0, "You can afford an Auto Popper upgrade! "},
+        {true, 199, 0, "You can afford an Auto Popper upgrade! "},
         {true, 200, 0, "You can afford a Bubble Blaster upgrade! "},
+        {true, 499, 0, "You can afford a Bubble Blaster upgrade! "},
+        {true, 500, 0, "You can afford a Foam Factory upgrade! "},
         {true, 600, 0, "You can afford a Foam Factory upgrade! "},
         {false, 1000, 0, "You can afford major upgrades! Check the shops. "},
         {false, 100, 0, "You can afford some upgrades! Visit the bubble shop. "},
