@@ -9,6 +9,8 @@
 #include "online/update_script.h"
 #include "rules/config_file.h"
 #include "rules/debug_log.h"
+#include "rules/paths.h"
+#include "rules/platform_paths.h"
 #include "rules/trace_file.h"
 
 namespace glimmerfen {
@@ -110,6 +112,24 @@ bool install_update(const UpdateSetup& setup, const std::string& offered, Update
 }
 
 }  // namespace
+
+std::optional<UpdateSetup> game_update_setup() {
+    UpdateSetup setup;
+    setup.host_url = read_update_host_url();
+    if (setup.host_url.empty()) {
+        return std::nullopt;
+    }
+    setup.program = executable_path();
+    if (setup.program.empty()) {
+        debug_log("Update check failed: cannot find the running program");
+        return std::nullopt;
+    }
+    // Read and written in the same place, so an installed update is not offered again.
+    setup.version_file = resource_dir() / "version.txt";
+    std::error_code error;
+    setup.script = std::filesystem::current_path(error) / update_script_name();
+    return setup;
+}
 
 std::string read_update_host_url() {
     if (const char* from_environment = std::getenv("UPDATE_HOST_URL");

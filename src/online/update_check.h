@@ -38,6 +38,11 @@ class UpdatePrompts {
 // when neither is set, and then no check is made at all.
 std::string read_update_host_url();
 
+// The running game's own setup: the host from read_update_host_url, the running program, the
+// version file in the resource directory, the script in the working directory. nullopt when no
+// host is set or the running program cannot be found (then no check is made).
+std::optional<UpdateSetup> game_update_setup();
+
 // The local version text, trimmed; throws std::runtime_error when the file cannot be read.
 std::string read_local_version(const std::filesystem::path& version_file);
 

@@ -177,6 +177,23 @@ TEST_F(PlayerGiftsTest, CallsThatGetNoReplyAreErrors) {
     EXPECT_EQ(listed.message->text.rfind("Error loading gifts: Network error: ", 0), 0u);
 }
 
+TEST_F(PlayerGiftsTest, AGiftsListRefusedByTheServiceShowsItsAnswer) {
+    test::StubService stub;
+    use_service_at(stub.url());
+    stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "stub-token"})");
+    ASSERT_TRUE(online().auth.login(test::ANN.email, test::ANN.password));
+    for (int status : {201, 404, 500}) {
+        stub.reply("GET", "/gifts", status, R"({"success": true, "gifts": []})");
+        auto listed = load_pending_gifts();
+        EXPECT_FALSE(listed.gifts) << status;
+        ASSERT_TRUE(listed.message) << status;
+        expect_message(*listed.message, R"(Failed to load gifts: {"success": true, "gifts": []})",
+                       "Load Error", Icon::error);
+    }
+    stub.reply("GET", "/gifts", 200, R"({"success": true, "gifts": [{"amount": 5}]})");
+    EXPECT_EQ(load_pending_gifts().gifts, Json::parse(R"([{"amount": 5}])"));
+}
+
 // Without a usable answer to a gift call the game reloads its record; when that fails too, saving
 // pauses, comes back by itself once the service answers, and what the service did with the gift
 // meets what was played meanwhile.

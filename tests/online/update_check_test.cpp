@@ -12,6 +12,8 @@
 
 #include "online/update_check.h"
 #include "online/update_script.h"
+#include "rules/paths.h"
+#include "rules/platform_paths.h"
 #include "rules_fixture.h"
 #include "update_host.h"
 
@@ -177,6 +179,35 @@ TEST_F(UpdateCheckTest, UnreachableOrSlowHostFailsWithinTheVersionTimeOut) {
     EXPECT_LT(waited, 5.9);
     EXPECT_EQ(prompts.offers, 0);
     EXPECT_EQ(failures().size(), 2u);
+}
+
+// The game reads its version where its resources are and writes the replacement script where it
+// was started; no host set means no check at all.
+class GameUpdateSetupTest : public RulesTest {
+  protected:
+    void TearDown() override {
+        unsetenv("UPDATE_HOST_URL");
+        RulesTest::TearDown();
+    }
+};
+
+TEST_F(GameUpdateSetupTest, TheRunningGameUsesItsResourceVersionAndItsWorkingFolder) {
+    unsetenv("UPDATE_HOST_URL");
+    EXPECT_FALSE(game_update_setup()) << "no host in the settings";
+
+    setenv("UPDATE_HOST_URL", "https://updates.example.org/glimmerfen//", 1);
+    auto setup = game_update_setup();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->host_url, "https://updates.example.org/glimmerfen");
+    EXPECT_EQ(setup->program, executable_path());
+    EXPECT_EQ(setup->version_file, resource_dir() / "version.txt");
+    EXPECT_EQ(setup->script.filename(), update_script_name());
+    EXPECT_TRUE(fs::equivalent(setup->script.parent_path(), work_dir()));
+#ifdef _WIN32
+    EXPECT_STREQ(update_script_name(), "update.bat");
+#else
+    EXPECT_STREQ(update_script_name(), "update.sh");
+#endif
 }
 
 TEST_F(UpdateCheckTest, MissingLocalVersionFailsAtOnceWithoutAsking) {
