@@ -105,7 +105,7 @@ TEST_F(FrameTest, TheGameTimerPaysWhilePoppingAndRefreshesTheStatusLine) {
     auto* frame = new GlimmerfenFrame();
     ASSERT_TRUE(frame->game_timer->IsRunning());
     EXPECT_EQ(frame->game_timer->GetInterval(), 1000);
-    frame->game_timer->Stop();  // ticked by hand below
+    frame->game_timer->Stop();    // ticked by hand below
     frame->game_timer->Notify();  // idle: nothing is paid
     EXPECT_EQ(get_bubble_balance(), 0);
 

@@ -192,11 +192,8 @@ TEST_F(GameStateTest, RateExampleWritesItsExactLogLine) {
 // A stored upgrade is untrusted: a base beyond any whole number is still logged, in short form.
 TEST_F(GameStateTest, TheRateLogWritesAnyBase) {
     const std::pair<double, const char*> cases[] = {
-        {1e70, "base=1e+70,"},
-        {-1e300, "base=-1e+300,"},
-        {9.5e18, "base=9.5e+18,"},
-        {2.5, "base=3.5,"},
-        {-8.0, "base=-7,"},
+        {1e70, "base=1e+70,"}, {-1e300, "base=-1e+300,"}, {9.5e18, "base=9.5e+18,"},
+        {2.5, "base=3.5,"},    {-8.0, "base=-7,"},
     };
     for (const auto& [boost, logged] : cases) {
         game_state = Json::object();
