@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "rules/game_state.h"
+#include "rules/economy/pets.h"
 #include "rules/game_tick.h"
-#include "rules/pets.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "gui/keyboard_silence_key.h"
 #include "gui/login_dialog.h"
 #include "online/online_services.h"
-#include "rules/game_state.h"
-#include "rules/palace.h"
-#include "rules/silence_key.h"
-#include "rules/speech.h"
+#include "rules/palace/palace.h"
+#include "rules/seams/silence_key.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

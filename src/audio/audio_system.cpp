@@ -10,9 +10,9 @@
 #else
 #include "audio/speech_dispatcher_speech.h"
 #endif
-#include "rules/debug_log.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

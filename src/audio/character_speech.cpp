@@ -7,11 +7,11 @@
 
 #include "audio/voices.h"
 #include "audio/wav_file.h"
-#include "rules/audio_settings.h"
-#include "rules/clock.h"
-#include "rules/debug_log.h"
-#include "rules/game_state.h"
-#include "rules/silence_key.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/silence_key.h"
+#include "rules/state/audio_settings.h"
+#include "rules/state/game_state.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

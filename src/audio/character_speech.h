@@ -7,7 +7,7 @@
 
 #include "audio/audio_system.h"
 #include "audio/sentence_queue.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 

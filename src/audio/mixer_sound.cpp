@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "rules/audio_settings.h"
-#include "rules/debug_log.h"
+#include "rules/state/audio_settings.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

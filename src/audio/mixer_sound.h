@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "audio/audio_system.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
 
 namespace glimmerfen::audio {
 

@@ -9,7 +9,7 @@
 #include "audio/nvda_controller.h"
 #include "audio/rpc_guard.h"
 #include "audio/utf16_text.h"
-#include "rules/audio_settings.h"
+#include "rules/state/audio_settings.h"
 
 namespace glimmerfen::audio {
 

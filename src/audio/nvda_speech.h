@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/speech_lost.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 

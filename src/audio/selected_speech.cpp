@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "audio/speech_lost.h"
-#include "rules/audio_settings.h"
-#include "rules/debug_log.h"
+#include "rules/state/audio_settings.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 

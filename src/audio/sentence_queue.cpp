@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "rules/debug_log.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

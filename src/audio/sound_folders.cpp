@@ -1,6 +1,6 @@
 #include "audio/sound_folders.h"
 
-#include "rules/paths.h"
+#include "rules/support/paths.h"
 
 namespace glimmerfen::audio {
 

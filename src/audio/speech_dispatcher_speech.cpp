@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "audio/voices.h"
-#include "rules/audio_settings.h"
-#include "rules/game_state.h"
+#include "rules/state/audio_settings.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen::audio {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/speech_lost.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "rules/config_file.h"
-#include "rules/debug_log.h"
+#include "rules/support/config_file.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::audio {
 

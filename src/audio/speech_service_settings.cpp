@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "rules/config_file.h"
+#include "rules/support/config_file.h"
 
 namespace glimmerfen::audio {
 

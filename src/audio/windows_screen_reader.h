@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 

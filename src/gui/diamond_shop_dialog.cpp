@@ -4,12 +4,12 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/diamond_shop.h"
-#include "rules/game_state.h"
-#include "rules/guard_classes.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
-#include "rules/weapon_catalogue.h"
+#include "rules/combat/weapon_catalogue.h"
+#include "rules/palace/guard_classes.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/shops/diamond_shop.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

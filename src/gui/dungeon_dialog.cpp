@@ -3,11 +3,11 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/dungeon.h"
-#include "rules/dungeon_visit.h"
-#include "rules/game_state.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
+#include "rules/dungeon/dungeon.h"
+#include "rules/dungeon/dungeon_visit.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

@@ -4,7 +4,7 @@
 #include <wx/dataview.h>
 #include <wx/dialog.h>
 
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

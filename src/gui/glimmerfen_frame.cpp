@@ -23,21 +23,21 @@
 #include <cctype>
 #include <exception>
 
-#include "rules/boost.h"
-#include "rules/clock.h"
-#include "rules/daily_welcome.h"
-#include "rules/debug_log.h"
-#include "rules/dungeon.h"
-#include "rules/game_state.h"
+#include "rules/dungeon/dungeon.h"
 #include "rules/game_tick.h"
-#include "rules/library_record.h"
-#include "rules/palace.h"
-#include "rules/saving.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
-#include "rules/speech_history.h"
-#include "rules/status_line.h"
-#include "rules/trace_file.h"
+#include "rules/library/library_record.h"
+#include "rules/open_world/daily_welcome.h"
+#include "rules/open_world/status_line.h"
+#include "rules/palace/palace.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/saving.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/seams/speech_history.h"
+#include "rules/state/boost.h"
+#include "rules/state/game_state.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/trace_file.h"
 
 namespace glimmerfen {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 #ifdef __WXGTK__
 #include <gdk/gdk.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "rules/silence_key.h"
+#include "rules/seams/silence_key.h"
 
 namespace glimmerfen {
 

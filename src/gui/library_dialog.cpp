@@ -7,15 +7,15 @@
 #include <sstream>
 
 #include "gui/dialog_support.h"
-#include "rules/debug_log.h"
-#include "rules/library_events.h"
-#include "rules/library_record.h"
-#include "rules/library_trace.h"
-#include "rules/library_upgrades.h"
-#include "rules/library_visits.h"
-#include "rules/saving.h"
-#include "rules/sound.h"
-#include "rules/spell_learning.h"
+#include "rules/library/library_events.h"
+#include "rules/library/library_record.h"
+#include "rules/library/library_upgrades.h"
+#include "rules/library/library_visits.h"
+#include "rules/library/spell_learning.h"
+#include "rules/seams/saving.h"
+#include "rules/seams/sound.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/library_trace.h"
 
 namespace glimmerfen {
 

@@ -10,8 +10,8 @@
 #include "gui/login_window_placement.h"
 #include "gui/register_dialog.h"
 #include "online/cognito_auth.h"
-#include "rules/game_state.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

@@ -3,11 +3,11 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/display_name.h"
-#include "rules/game_state.h"
-#include "rules/guard_upgrade.h"
-#include "rules/saving.h"
-#include "rules/sound.h"
+#include "rules/palace/guard_upgrade.h"
+#include "rules/seams/saving.h"
+#include "rules/seams/sound.h"
+#include "rules/state/game_state.h"
+#include "rules/text/display_name.h"
 
 namespace glimmerfen {
 

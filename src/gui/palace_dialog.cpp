@@ -3,10 +3,10 @@
 
 #include <wx/sizer.h>
 
-#include "rules/game_state.h"
-#include "rules/palace.h"
-#include "rules/palace_visit.h"
-#include "rules/sound.h"
+#include "rules/palace/palace.h"
+#include "rules/palace/palace_visit.h"
+#include "rules/seams/sound.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

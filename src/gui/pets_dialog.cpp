@@ -4,10 +4,10 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/game_state.h"
-#include "rules/pet_upgrade.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/shops/pet_upgrade.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

@@ -8,8 +8,8 @@
 #include <wx/stattext.h>
 
 #include "online/player_gifts.h"
-#include "rules/gift_texts.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
+#include "rules/text/gift_texts.h"
 
 namespace glimmerfen {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "gui/dialog_support.h"
-#include "rules/display_name.h"
-#include "rules/game_state.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
+#include "rules/state/game_state.h"
+#include "rules/text/display_name.h"
 
 namespace glimmerfen {
 

@@ -3,10 +3,10 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/display_name.h"
-#include "rules/game_state.h"
-#include "rules/ruby_shop.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
+#include "rules/shops/ruby_shop.h"
+#include "rules/state/game_state.h"
+#include "rules/text/display_name.h"
 
 namespace glimmerfen {
 

@@ -8,9 +8,9 @@
 #include <wx/utils.h>
 
 #include "online/player_gifts.h"
-#include "rules/game_state.h"
-#include "rules/number_format.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
+#include "rules/state/game_state.h"
+#include "rules/text/number_format.h"
 
 namespace glimmerfen {
 

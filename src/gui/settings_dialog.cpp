@@ -12,11 +12,11 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/version.h"
 #include "online/cloud_sync.h"
-#include "rules/audio_settings.h"
-#include "rules/class_change.h"
-#include "rules/classes.h"
-#include "rules/game_state.h"
-#include "rules/saving.h"
+#include "rules/library/class_change.h"
+#include "rules/library/classes.h"
+#include "rules/seams/saving.h"
+#include "rules/state/audio_settings.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

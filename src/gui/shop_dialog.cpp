@@ -3,11 +3,11 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/bubble_shop.h"
-#include "rules/game_state.h"
-#include "rules/number_format.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/shops/bubble_shop.h"
+#include "rules/state/game_state.h"
+#include "rules/text/number_format.h"
 
 namespace glimmerfen {
 

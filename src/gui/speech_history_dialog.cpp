@@ -6,7 +6,7 @@
 
 #include "gui/accessible_name.h"
 #include "gui/dialog_support.h"
-#include "rules/speech_history.h"
+#include "rules/seams/speech_history.h"
 
 namespace glimmerfen {
 

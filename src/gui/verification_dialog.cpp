@@ -7,7 +7,7 @@
 #include "gui/accessible_name.h"
 #include "gui/login_window_placement.h"
 #include "online/cognito_auth.h"
-#include "rules/speech.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen {
 

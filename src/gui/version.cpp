@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "rules/paths.h"
+#include "rules/support/paths.h"
 
 namespace glimmerfen {
 

@@ -3,12 +3,12 @@
 #include <wx/sizer.h>
 
 #include "gui/dialog_support.h"
-#include "rules/display_name.h"
-#include "rules/game_state.h"
-#include "rules/saving.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
-#include "rules/weapons.h"
+#include "rules/combat/weapons.h"
+#include "rules/seams/saving.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
+#include "rules/text/display_name.h"
 
 namespace glimmerfen {
 

@@ -5,7 +5,7 @@
 
 #include "online/cloud_dungeon.h"
 #include "online/cloud_palace.h"
-#include "rules/whole_number.h"
+#include "rules/support/whole_number.h"
 
 namespace glimmerfen {
 

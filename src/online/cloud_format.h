@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

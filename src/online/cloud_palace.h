@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

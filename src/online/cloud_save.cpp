@@ -10,12 +10,12 @@
 #include "online/http_client.h"
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
-#include "rules/clock.h"
-#include "rules/debug_log.h"
-#include "rules/game_state.h"
-#include "rules/paths.h"
-#include "rules/speech.h"
-#include "rules/whole_number.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/speech.h"
+#include "rules/state/game_state.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/paths.h"
+#include "rules/support/whole_number.h"
 
 namespace glimmerfen {
 

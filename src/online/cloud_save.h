@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

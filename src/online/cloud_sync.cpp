@@ -6,11 +6,11 @@
 
 #include "online/table_service_client.h"
 #include "online/table_sync_settings.h"
-#include "rules/clock.h"
-#include "rules/config_file.h"
-#include "rules/debug_log.h"
-#include "rules/game_state.h"
-#include "rules/whole_number.h"
+#include "rules/seams/clock.h"
+#include "rules/state/game_state.h"
+#include "rules/support/config_file.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/whole_number.h"
 
 namespace glimmerfen {
 

@@ -5,7 +5,7 @@
 #include "online/http_client.h"
 #include "online/private_file.h"
 #include "online/service_settings.h"
-#include "rules/paths.h"
+#include "rules/support/paths.h"
 
 namespace glimmerfen {
 

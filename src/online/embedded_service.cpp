@@ -11,8 +11,8 @@
 #include "online/child_process.h"
 #include "online/http_client.h"
 #include "online/service_settings.h"
-#include "rules/platform_paths.h"
-#include "rules/record_fields.h"
+#include "rules/support/platform_paths.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

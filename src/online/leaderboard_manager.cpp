@@ -5,9 +5,9 @@
 #include "online/cognito_auth.h"
 #include "online/http_client.h"
 #include "online/service_settings.h"
-#include "rules/clock.h"
-#include "rules/number_format.h"
-#include "rules/speech.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/speech.h"
+#include "rules/text/number_format.h"
 
 namespace glimmerfen {
 

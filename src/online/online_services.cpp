@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "rules/paths.h"
+#include "rules/support/paths.h"
 
 namespace glimmerfen {
 

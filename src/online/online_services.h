@@ -7,7 +7,7 @@
 #include "online/embedded_service.h"
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
-#include "rules/saving.h"
+#include "rules/seams/saving.h"
 
 namespace glimmerfen {
 

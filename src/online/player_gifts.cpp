@@ -5,9 +5,9 @@
 #include "online/cloud_save.h"
 #include "online/http_client.h"
 #include "online/online_services.h"
-#include "rules/debug_log.h"
-#include "rules/gift_texts.h"
-#include "rules/saving.h"
+#include "rules/seams/saving.h"
+#include "rules/support/debug_log.h"
+#include "rules/text/gift_texts.h"
 
 namespace glimmerfen {
 

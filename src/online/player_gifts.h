@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "rules/config_file.h"
-#include "rules/record_fields.h"
+#include "rules/support/config_file.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

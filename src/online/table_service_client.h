@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "online/table_sync_settings.h"
-#include "rules/record_fields.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen {
 

@@ -7,11 +7,11 @@
 
 #include "online/http_client.h"
 #include "online/update_script.h"
-#include "rules/config_file.h"
-#include "rules/debug_log.h"
-#include "rules/paths.h"
-#include "rules/platform_paths.h"
-#include "rules/trace_file.h"
+#include "rules/support/config_file.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/paths.h"
+#include "rules/support/platform_paths.h"
+#include "rules/support/trace_file.h"
 
 namespace glimmerfen {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "rules/debug_log.h"
-#include "rules/game_state.h"
-#include "rules/number_format.h"
-#include "rules/paths.h"
-#include "rules/pets.h"
+#include "rules/economy/pets.h"
+#include "rules/state/game_state.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/paths.h"
+#include "rules/text/number_format.h"
 
 namespace glimmerfen {
 

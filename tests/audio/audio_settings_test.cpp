@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "audio_fixture.h"
-#include "rules/audio_settings.h"
-#include "rules/sound.h"
+#include "rules/seams/sound.h"
+#include "rules/state/audio_settings.h"
 
 namespace glimmerfen::test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "audio/wav_file.h"
 #include "audio_fixture.h"
-#include "rules/audio_settings.h"
+#include "rules/state/audio_settings.h"
 
 namespace glimmerfen::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "audio_fixture.h"
-#include "rules/silence_key.h"
+#include "rules/seams/silence_key.h"
 
 namespace glimmerfen::test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "audio/selected_speech.h"
 #include "audio/speech_dispatcher_speech.h"
-#include "rules/audio_settings.h"
+#include "rules/state/audio_settings.h"
 #include "rules_fixture.h"
 #include "speech_dispatcher_peer.h"
 

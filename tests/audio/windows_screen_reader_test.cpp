@@ -22,9 +22,9 @@
 #include "audio/uia_notification_speech.h"
 #include "audio/utf16_text.h"
 #include "audio/windows_screen_reader.h"
-#include "rules/audio_settings.h"
-#include "rules/daily_welcome.h"
-#include "rules/game_state.h"
+#include "rules/open_world/daily_welcome.h"
+#include "rules/state/audio_settings.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 #include "test_doubles.h"
 

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "online/cloud_format.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 

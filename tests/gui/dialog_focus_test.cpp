@@ -11,7 +11,7 @@
 #include "gui/send_gift_dialog.h"
 #include "gui/verification_dialog.h"
 #include "online/cognito_auth.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

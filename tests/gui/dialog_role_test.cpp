@@ -14,9 +14,9 @@
 #include "gui/palace_dialog.h"
 #include "gui/pets_dialog.h"
 #include "online/cognito_auth.h"
-#include "rules/dungeon.h"
-#include "rules/game_state.h"
-#include "rules/palace.h"
+#include "rules/dungeon/dungeon.h"
+#include "rules/palace/palace.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

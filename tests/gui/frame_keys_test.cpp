@@ -15,10 +15,10 @@
 #include "gui/key_help_dialog.h"
 #include "gui/keyboard_silence_key.h"
 #include "gui/speech_history_dialog.h"
-#include "rules/clock.h"
-#include "rules/game_state.h"
-#include "rules/speech.h"
-#include "rules/speech_history.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/speech.h"
+#include "rules/seams/speech_history.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

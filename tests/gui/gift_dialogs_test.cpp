@@ -14,7 +14,7 @@
 #include "gui/send_gift_dialog.h"
 #include "online/online_services.h"
 #include "online/player_gifts.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 #include "service_fixture.h"
 
 namespace glimmerfen {

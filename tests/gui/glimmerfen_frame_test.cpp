@@ -12,8 +12,8 @@
 #include "gui/pets_dialog.h"
 #include "gui/ruby_shop_dialog.h"
 #include "gui/shop_dialog.h"
-#include "rules/clock.h"
-#include "rules/game_state.h"
+#include "rules/seams/clock.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

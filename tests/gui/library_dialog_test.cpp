@@ -6,10 +6,10 @@
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
-#include "rules/artifacts.h"
-#include "rules/game_state.h"
-#include "rules/library_record.h"
-#include "rules/spells.h"
+#include "rules/library/artifacts.h"
+#include "rules/library/library_record.h"
+#include "rules/library/spells.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

@@ -13,8 +13,8 @@
 #include "gui/register_dialog.h"
 #include "gui/verification_dialog.h"
 #include "online/online_services.h"
-#include "rules/game_state.h"
-#include "rules/paths.h"
+#include "rules/state/game_state.h"
+#include "rules/support/paths.h"
 #include "service_fixture.h"
 #include "stub_service.h"
 

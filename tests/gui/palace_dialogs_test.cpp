@@ -7,8 +7,8 @@
 #include "gui/manage_guards_dialog.h"
 #include "gui/palace_dialog.h"
 #include "gui/resources_dialog.h"
-#include "rules/clock.h"
-#include "rules/game_state.h"
+#include "rules/seams/clock.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

@@ -8,7 +8,7 @@
 #include "gui/glimmerfen_frame.h"
 #include "gui/visuals/panel_painter.h"
 #include "gui/visuals/sprites.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen::visuals {
 namespace {

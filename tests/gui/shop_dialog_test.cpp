@@ -4,7 +4,7 @@
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
 #include "gui/shop_dialog.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

@@ -2,7 +2,7 @@
 #include "dialog_expectations.h"
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 
 namespace glimmerfen {
 namespace {

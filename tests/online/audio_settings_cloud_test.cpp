@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "online/cloud_format.h"
-#include "rules/audio_settings.h"
-#include "rules/game_state.h"
+#include "rules/state/audio_settings.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "online/cloud_format.h"
-#include "rules/dungeon.h"
-#include "rules/game_state.h"
-#include "rules/saving.h"
+#include "rules/dungeon/dungeon.h"
+#include "rules/seams/saving.h"
+#include "rules/state/game_state.h"
 #include "service_fixture.h"
 
 namespace glimmerfen {

@@ -2,8 +2,8 @@
 
 #include "online/cloud_format.h"
 #include "online/cloud_save.h"
-#include "rules/game_state.h"
-#include "rules/paths.h"
+#include "rules/state/game_state.h"
+#include "rules/support/paths.h"
 #include "service_fixture.h"
 #include "stub_service.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "online/cloud_sync.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 #include "table_service_peer.h"
 

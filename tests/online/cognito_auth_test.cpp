@@ -5,7 +5,7 @@
 
 #include "online/cloud_save.h"
 #include "online/cognito_auth.h"
-#include "rules/paths.h"
+#include "rules/support/paths.h"
 #include "service_fixture.h"
 #include "stub_service.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "online/leaderboard_manager.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 #include "service_fixture.h"
 #include "stub_service.h"
 

@@ -3,7 +3,7 @@
 #include "online/cloud_format.h"
 #include "online/cloud_save.h"
 #include "online/player_gifts.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 #include "service_fixture.h"
 #include "stub_service.h"
 

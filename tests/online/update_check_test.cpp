@@ -12,8 +12,8 @@
 
 #include "online/update_check.h"
 #include "online/update_script.h"
-#include "rules/paths.h"
-#include "rules/platform_paths.h"
+#include "rules/support/paths.h"
+#include "rules/support/platform_paths.h"
 #include "rules_fixture.h"
 #include "update_host.h"
 

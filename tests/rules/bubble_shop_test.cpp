@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "rules/bubble_shop.h"
-#include "rules/game_state.h"
+#include "rules/shops/bubble_shop.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/class_change.h"
-#include "rules/game_state.h"
+#include "rules/library/class_change.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

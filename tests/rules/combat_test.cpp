@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "rules/combat.h"
-#include "rules/display_name.h"
-#include "rules/game_state.h"
-#include "rules/original_logic.h"
-#include "rules/weapon_catalogue.h"
+#include "rules/combat/combat.h"
+#include "rules/combat/original_logic.h"
+#include "rules/combat/weapon_catalogue.h"
+#include "rules/state/game_state.h"
+#include "rules/text/display_name.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

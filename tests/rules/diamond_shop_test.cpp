@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/diamond_shop.h"
-#include "rules/game_state.h"
-#include "rules/pets.h"
+#include "rules/economy/pets.h"
+#include "rules/shops/diamond_shop.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "rules/dungeon.h"
-#include "rules/dungeon_visit.h"
-#include "rules/game_state.h"
+#include "rules/dungeon/dungeon.h"
+#include "rules/dungeon/dungeon_visit.h"
 #include "rules/game_tick.h"
-#include "rules/palace.h"
+#include "rules/palace/palace.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

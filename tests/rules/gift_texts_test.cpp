@@ -7,7 +7,7 @@
 #include <string>
 
 #include "environment.h"
-#include "rules/gift_texts.h"
+#include "rules/text/gift_texts.h"
 
 namespace glimmerfen {
 namespace {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "audio/voices.h"
-#include "rules/artifacts.h"
-#include "rules/classes.h"
-#include "rules/game_state.h"
-#include "rules/library_duel.h"
-#include "rules/library_record.h"
-#include "rules/spell_attack.h"
-#include "rules/spells.h"
-#include "rules/trainers.h"
+#include "rules/combat/spell_attack.h"
+#include "rules/library/artifacts.h"
+#include "rules/library/classes.h"
+#include "rules/library/library_duel.h"
+#include "rules/library/library_record.h"
+#include "rules/library/spells.h"
+#include "rules/library/trainers.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "library_test_support.h"
-#include "rules/artifacts.h"
 #include "rules/game_tick.h"
-#include "rules/library_duel.h"
-#include "rules/library_events.h"
-#include "rules/library_upgrades.h"
+#include "rules/library/artifacts.h"
+#include "rules/library/library_duel.h"
+#include "rules/library/library_events.h"
+#include "rules/library/library_upgrades.h"
 
 namespace glimmerfen {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_state.h"
-#include "rules/library_record.h"
-#include "rules/spells.h"
+#include "rules/library/library_record.h"
+#include "rules/library/spells.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen::test {

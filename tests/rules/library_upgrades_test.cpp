@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "library_test_support.h"
-#include "rules/artifacts.h"
-#include "rules/library_upgrades.h"
+#include "rules/library/artifacts.h"
+#include "rules/library/library_upgrades.h"
 
 namespace glimmerfen {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "library_test_support.h"
-#include "rules/artifacts.h"
-#include "rules/library_visits.h"
+#include "rules/library/artifacts.h"
+#include "rules/library/library_visits.h"
 
 namespace glimmerfen {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rules/number_format.h"
+#include "rules/text/number_format.h"
 
 namespace glimmerfen {
 namespace {

@@ -7,13 +7,13 @@
 #include <tuple>
 #include <vector>
 
-#include "rules/game_state.h"
 #include "rules/game_tick.h"
-#include "rules/guard_classes.h"
-#include "rules/guard_upgrade.h"
-#include "rules/palace.h"
-#include "rules/palace_catalogue.h"
-#include "rules/palace_visit.h"
+#include "rules/palace/guard_classes.h"
+#include "rules/palace/guard_upgrade.h"
+#include "rules/palace/palace.h"
+#include "rules/palace/palace_catalogue.h"
+#include "rules/palace/palace_visit.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

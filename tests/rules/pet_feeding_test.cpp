@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "rules/game_state.h"
-#include "rules/pet_feeding.h"
-#include "rules/pet_upgrade.h"
-#include "rules/pets.h"
+#include "rules/economy/pet_feeding.h"
+#include "rules/economy/pets.h"
+#include "rules/shops/pet_upgrade.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

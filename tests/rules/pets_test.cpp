@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "rules/game_state.h"
-#include "rules/pets.h"
+#include "rules/economy/pets.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

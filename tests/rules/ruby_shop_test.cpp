@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "rules/game_state.h"
-#include "rules/ruby_shop.h"
+#include "rules/shops/ruby_shop.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/speech.h"
-#include "rules/speech_history.h"
+#include "rules/seams/speech.h"
+#include "rules/seams/speech_history.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_state.h"
-#include "rules/spell_attack.h"
+#include "rules/combat/spell_attack.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

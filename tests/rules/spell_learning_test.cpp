@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library_test_support.h"
-#include "rules/library_time_format.h"
-#include "rules/spell_learning.h"
+#include "rules/library/spell_learning.h"
+#include "rules/text/library_time_format.h"
 
 namespace glimmerfen {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rules/game_state.h"
 #include "rules/game_tick.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

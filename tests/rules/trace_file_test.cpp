@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "rules/debug_log.h"
-#include "rules/trace_file.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/trace_file.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "rules/game_state.h"
-#include "rules/status_announcement.h"
-#include "rules/time_format.h"
-#include "rules/treasure_chest.h"
+#include "rules/open_world/status_announcement.h"
+#include "rules/open_world/treasure_chest.h"
+#include "rules/state/game_state.h"
+#include "rules/text/time_format.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "rules/game_state.h"
-#include "rules/status_line.h"
-#include "rules/village_quests.h"
+#include "rules/open_world/status_line.h"
+#include "rules/open_world/village_quests.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "rules/game_state.h"
-#include "rules/wandering_battle.h"
+#include "rules/open_world/wandering_battle.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

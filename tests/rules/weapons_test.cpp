@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "rules/game_state.h"
-#include "rules/weapon_catalogue.h"
-#include "rules/weapons.h"
+#include "rules/combat/weapon_catalogue.h"
+#include "rules/combat/weapons.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

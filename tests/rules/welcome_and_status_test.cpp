@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "rules/clock.h"
-#include "rules/daily_welcome.h"
-#include "rules/game_state.h"
-#include "rules/status_line.h"
+#include "rules/open_world/daily_welcome.h"
+#include "rules/open_world/status_line.h"
+#include "rules/seams/clock.h"
+#include "rules/state/game_state.h"
 #include "rules_fixture.h"
 
 namespace glimmerfen {

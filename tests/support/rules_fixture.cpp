@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "rules/silence_key.h"
-#include "rules/speech_history.h"
-#include "rules/trace_file.h"
+#include "rules/seams/silence_key.h"
+#include "rules/seams/speech_history.h"
+#include "rules/support/trace_file.h"
 
 namespace glimmerfen::test {
 

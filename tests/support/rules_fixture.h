@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "environment.h"
-#include "rules/game_state.h"
+#include "rules/state/game_state.h"
 #include "test_doubles.h"
 
 namespace glimmerfen::test {

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "rules/clock.h"
-#include "rules/random_source.h"
-#include "rules/saving.h"
-#include "rules/sound.h"
-#include "rules/speech.h"
+#include "rules/seams/clock.h"
+#include "rules/seams/random_source.h"
+#include "rules/seams/saving.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::test {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "rules/clock.h"
-#include "rules/debug_log.h"
-#include "rules/record_fields.h"
+#include "rules/seams/clock.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/record_fields.h"
 
 namespace glimmerfen::visuals {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "rules/random_source.h"
+#include "rules/seams/random_source.h"
 
 namespace glimmerfen::visuals {
 

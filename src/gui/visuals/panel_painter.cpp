@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "rules/debug_log.h"
 #include "rules/game_tick.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen::visuals {
 

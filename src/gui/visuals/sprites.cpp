@@ -12,8 +12,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "rules/debug_log.h"
-#include "rules/paths.h"
+#include "rules/support/debug_log.h"
+#include "rules/support/paths.h"
 
 namespace glimmerfen::visuals {
 
