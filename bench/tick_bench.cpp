@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "rules/economy/bubble_rate.h"
 #include "rules/economy/pets.h"
 #include "rules/game_tick.h"
 #include "rules/seams/speech.h"

@@ -12,6 +12,7 @@
 #include "gui/keyboard_silence_key.h"
 #include "gui/login_dialog.h"
 #include "online/online_services.h"
+#include "rules/legacy_save.h"
 #include "rules/palace/palace.h"
 #include "rules/seams/silence_key.h"
 #include "rules/seams/speech.h"

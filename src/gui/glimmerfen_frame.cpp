@@ -25,6 +25,7 @@
 
 #include "rules/dungeon/dungeon.h"
 #include "rules/game_tick.h"
+#include "rules/library/class_change.h"
 #include "rules/library/library_record.h"
 #include "rules/open_world/daily_welcome.h"
 #include "rules/open_world/status_line.h"
@@ -92,10 +93,6 @@ constexpr Frame::KeyBinding KEYS[] = {
     {WXK_CONTROL, "Control", "silence the sentence being spoken", &Frame::on_silence},
 };
 constexpr int BUTTON_ROWS = 4;
-
-bool is_spellcaster() {
-    return get_text("combat_type", "weapon_user") == "spellcaster";
-}
 
 void set_area_flag(const char* area, const char* flag, bool value) {
     if (Json* record = find_map(game_state, area)) {

@@ -15,7 +15,6 @@
 #include "rules/seams/saving.h"
 #include "rules/seams/sound.h"
 #include "rules/support/debug_log.h"
-#include "rules/support/library_trace.h"
 
 namespace glimmerfen {
 

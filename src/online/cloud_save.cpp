@@ -10,6 +10,8 @@
 #include "online/http_client.h"
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
+#include "rules/economy/bubble_rate.h"
+#include "rules/legacy_save.h"
 #include "rules/seams/clock.h"
 #include "rules/seams/speech.h"
 #include "rules/state/game_state.h"

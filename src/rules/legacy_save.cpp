@@ -1,9 +1,10 @@
+#include "rules/legacy_save.h"
+
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "rules/economy/bubble_rate.h"
 #include "rules/economy/pets.h"
 #include "rules/state/game_state.h"
 #include "rules/support/debug_log.h"
@@ -63,41 +64,12 @@ void apply_legacy_state(const Json& loaded) {
     }
     replace_damaged_records();
     cleanup_invalid_pets();
-    append_trace_line("bps_debug.log", "LOAD: BPS before recalc: " +
-                                           format_grouped(get_number("bubbles_per_second", 0), 2));
+    trace_bubble_rate("LOAD: BPS before recalc: " +
+                      format_grouped(get_number("bubbles_per_second", 0), 2));
     update_bubbles_per_second();
 }
 
-std::string joined(const std::vector<std::string>& names, const char* quote) {
-    std::string text;
-    for (const auto& name : names) {
-        text += (text.empty() ? "" : ", ") + std::string(quote) + name + quote;
-    }
-    return text;
-}
-
 }  // namespace
-
-void cleanup_invalid_pets() {
-    Json* pets = find_map(game_state, "pets");
-    if (!pets) {
-        return;
-    }
-    std::vector<std::string> removed;
-    for (const auto& [name, pet] : pets->items()) {
-        if (!find_base_pet(name)) {
-            removed.push_back(name);
-        }
-    }
-    if (removed.empty()) {
-        return;
-    }
-    for (const auto& name : removed) {
-        pets->erase(name);
-    }
-    debug_log("Removed invalid pets: [" + joined(removed, "'") + "]");
-    std::cout << "Cleaned up invalid pets: " << joined(removed, "") << std::endl;
-}
 
 std::optional<std::filesystem::path> set_aside_unreadable_legacy_save() {
     const auto path = legacy_save_path();

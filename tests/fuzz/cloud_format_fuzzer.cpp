@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "online/cloud_format.h"
+#include "rules/economy/bubble_rate.h"
 #include "rules/state/game_state.h"
 
 namespace glimmerfen {

@@ -1,6 +1,7 @@
 // The legacy save bubble_progress.txt as the game reads it at start: over the defaults, with the
 // rate recomputed from whatever the file holds. Whatever it holds, the two balance keys agree.
 #include "fuzz_support.h"
+#include "rules/legacy_save.h"
 #include "rules/state/game_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

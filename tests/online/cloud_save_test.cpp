@@ -2,6 +2,7 @@
 
 #include "online/cloud_format.h"
 #include "online/cloud_save.h"
+#include "rules/legacy_save.h"
 #include "rules/state/game_state.h"
 #include "rules/support/paths.h"
 #include "service_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "library_test_support.h"
 #include "rules/library/spell_learning.h"
-#include "rules/text/library_time_format.h"
+#include "rules/text/time_format.h"
 
 namespace glimmerfen {
 namespace {

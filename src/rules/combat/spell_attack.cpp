@@ -21,7 +21,6 @@ constexpr double BASE_HIT_CHANCE = 0.8;
 constexpr double MAX_HIT_CHANCE = 0.95;
 constexpr double ADVANTAGE_MULTIPLIER = 1.5;
 constexpr std::int64_t DEVASTATING_DAMAGE = 100;
-constexpr const char* TRACE_FILE = "library_debug.txt";
 
 bool is_weapon_user_class() {
     return get_text("player_class", "weapon_user") == "weapon_user";
@@ -144,9 +143,8 @@ SpellRoll calculate_spell_hit_chance(const Json& spell, std::string_view target_
         std::min(MAX_HIT_CHANCE, BASE_HIT_CHANCE + get_number("spell_accuracy_bonus", 0.0) / 100.0);
     double draw = random_fraction();
     roll.hit = draw < roll.hit_chance;
-    append_trace_line(TRACE_FILE, "SPELL ROLL: " + name + " draw " + format_fixed(draw, 3) +
-                                      " against chance " + format_fixed(roll.hit_chance, 3) +
-                                      (roll.hit ? ": hit" : ": miss"));
+    trace_library("SPELL ROLL: " + name + " draw " + format_fixed(draw, 3) + " against chance " +
+                  format_fixed(roll.hit_chance, 3) + (roll.hit ? ": hit" : ": miss"));
     if (!roll.hit) {
         return roll;
     }
@@ -156,10 +154,9 @@ SpellRoll calculate_spell_hit_chance(const Json& spell, std::string_view target_
     double multiplier = roll.advantage ? ADVANTAGE_MULTIPLIER : 1.0;
     roll.damage = to_whole(
         static_cast<double>(saturating_add(roll.base_damage, roll.damage_bonus)) * multiplier);
-    append_trace_line(TRACE_FILE, "SPELL DAMAGE: (" + std::to_string(roll.base_damage) + " + " +
-                                      std::to_string(roll.damage_bonus) + ") x " +
-                                      format_fixed(multiplier, 1) + " = " +
-                                      std::to_string(roll.damage));
+    trace_library("SPELL DAMAGE: (" + std::to_string(roll.base_damage) + " + " +
+                  std::to_string(roll.damage_bonus) + ") x " + format_fixed(multiplier, 1) + " = " +
+                  std::to_string(roll.damage));
     return roll;
 }
 

@@ -5,6 +5,7 @@
 #include "rules/combat/combat.h"
 #include "rules/combat/spell_attack.h"
 #include "rules/combat/weapons.h"
+#include "rules/library/class_change.h"
 #include "rules/palace/palace.h"
 #include "rules/seams/clock.h"
 #include "rules/seams/random_source.h"
@@ -35,10 +36,6 @@ struct Attack {
     std::int64_t damage = 0;
     std::string text;
 };
-
-bool is_spellcaster() {
-    return get_text("combat_type", "weapon_user") == "spellcaster";
-}
 
 // A floor or combat level below 1 in a damaged or old save would turn the reward into a loss.
 std::int64_t current_floor() {

@@ -1,3 +1,5 @@
+#include "rules/economy/bubble_rate.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -44,10 +46,9 @@ void update_bubbles_per_second() {
     double boost = boost_factor();
     double rate = base * pet * booster * boost;
     game_state["bubbles_per_second"] = rate;
-    append_trace_line("bps_debug.log",
-                      "UPDATE: base=" + plain_number(base) + ", pet=" + format_fixed(pet, 2) +
-                          ", booster=" + format_fixed(booster, 2) +
-                          ", boost=" + format_fixed(boost, 2) + " = " + format_grouped(rate, 2));
+    trace_bubble_rate("UPDATE: base=" + plain_number(base) + ", pet=" + format_fixed(pet, 2) +
+                      ", booster=" + format_fixed(booster, 2) +
+                      ", boost=" + format_fixed(boost, 2) + " = " + format_grouped(rate, 2));
 }
 
 }  // namespace glimmerfen

@@ -1,8 +1,12 @@
 #include "rules/economy/pets.h"
 
 #include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "rules/state/game_state.h"
+#include "rules/support/debug_log.h"
 #include "rules/support/whole_number.h"
 
 namespace glimmerfen {
@@ -31,6 +35,14 @@ constexpr BasePetStats BASE_PET_STATS[] = {
 
 std::int64_t scaled(std::int64_t base, double multiplier) {
     return round_half_even(static_cast<double>(base) * multiplier);
+}
+
+std::string joined(const std::vector<std::string>& names, const char* quote) {
+    std::string text;
+    for (const auto& name : names) {
+        text += (text.empty() ? "" : ", ") + std::string(quote) + name + quote;
+    }
+    return text;
 }
 
 }  // namespace
@@ -75,6 +87,27 @@ double calculate_pet_boost() {
         total += calculate_pet_stats(name, level).boost * personal;
     }
     return 1.0 + total / 10.0;
+}
+
+void cleanup_invalid_pets() {
+    Json* pets = find_map(game_state, "pets");
+    if (!pets) {
+        return;
+    }
+    std::vector<std::string> removed;
+    for (const auto& [name, pet] : pets->items()) {
+        if (!find_base_pet(name)) {
+            removed.push_back(name);
+        }
+    }
+    if (removed.empty()) {
+        return;
+    }
+    for (const auto& name : removed) {
+        pets->erase(name);
+    }
+    debug_log("Removed invalid pets: [" + joined(removed, "'") + "]");
+    std::cout << "Cleaned up invalid pets: " << joined(removed, "") << std::endl;
 }
 
 }  // namespace glimmerfen

@@ -40,4 +40,7 @@ PetStats calculate_pet_stats(std::string_view pet_name, std::int64_t level);
 // 1 + (sum of each pet's boost times its personal multiplier) / 10; 1.0 without pets.
 double calculate_pet_boost();
 
+// Drops pets the pet catalogue does not know.
+void cleanup_invalid_pets();
+
 }  // namespace glimmerfen

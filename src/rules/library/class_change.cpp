@@ -90,6 +90,10 @@ void change_class(std::string_view class_id, ClassChangeResult& result) {
 
 }  // namespace
 
+bool is_spellcaster() {
+    return get_text("combat_type", std::string(COMBAT_TYPE_WEAPON_USER)) == COMBAT_TYPE_SPELLCASTER;
+}
+
 std::int64_t get_class_change_cost() {
     std::int64_t changes = class_changes_made();
     if (changes > LARGEST_SHIFT) {

@@ -10,6 +10,10 @@ namespace glimmerfen {
 inline constexpr std::string_view COMBAT_TYPE_WEAPON_USER = "weapon_user";
 inline constexpr std::string_view COMBAT_TYPE_SPELLCASTER = "spellcaster";
 
+// Whether the player fights with spells: `combat_type` is "spellcaster"; a record without one is a
+// weapon user's.
+bool is_spellcaster();
+
 // Rubies for the next combat-type change: 50 x 2^class_changes, saturating at the largest whole
 // number; a negative count reads as 0.
 std::int64_t get_class_change_cost();

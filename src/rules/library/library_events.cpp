@@ -12,7 +12,7 @@
 #include "rules/seams/clock.h"
 #include "rules/seams/random_source.h"
 #include "rules/state/game_state.h"
-#include "rules/support/library_trace.h"
+#include "rules/support/debug_log.h"
 
 namespace glimmerfen {
 

@@ -8,7 +8,7 @@
 #include "rules/seams/clock.h"
 #include "rules/seams/speech.h"
 #include "rules/state/game_state.h"
-#include "rules/support/library_trace.h"
+#include "rules/support/debug_log.h"
 #include "rules/support/whole_number.h"
 
 namespace glimmerfen {

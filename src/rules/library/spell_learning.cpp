@@ -12,9 +12,9 @@
 #include "rules/seams/saving.h"
 #include "rules/seams/speech.h"
 #include "rules/state/game_state.h"
-#include "rules/support/library_trace.h"
+#include "rules/support/debug_log.h"
 #include "rules/support/whole_number.h"
-#include "rules/text/library_time_format.h"
+#include "rules/text/time_format.h"
 
 namespace glimmerfen {
 

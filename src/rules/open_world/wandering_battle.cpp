@@ -8,6 +8,7 @@
 #include "rules/combat/weapon_catalogue.h"
 #include "rules/combat/weapons.h"
 #include "rules/economy/pets.h"
+#include "rules/library/class_change.h"
 #include "rules/open_world/wandering_enemies.h"
 #include "rules/seams/clock.h"
 #include "rules/seams/random_source.h"
@@ -216,7 +217,7 @@ std::optional<BattleResult> simulate_combat() {
         return std::nullopt;
     }
     WanderingNpc enemy = generate_npc(*find_map(game_state, "pets"));
-    if (get_text("combat_type", "weapon_user") == "spellcaster") {
+    if (is_spellcaster()) {
         return spell_battle(enemy);
     }
     return weapon_battle(enemy);

@@ -1,5 +1,6 @@
 #include "rules/shops/bubble_shop.h"
 
+#include "rules/economy/bubble_rate.h"
 #include "rules/seams/saving.h"
 #include "rules/seams/sound.h"
 #include "rules/seams/speech.h"

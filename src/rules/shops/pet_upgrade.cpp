@@ -1,5 +1,6 @@
 #include "rules/shops/pet_upgrade.h"
 
+#include "rules/economy/bubble_rate.h"
 #include "rules/seams/saving.h"
 #include "rules/seams/sound.h"
 #include "rules/state/game_state.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "rules/economy/bubble_rate.h"
 #include "rules/seams/random_source.h"
 #include "rules/seams/saving.h"
 #include "rules/seams/speech.h"

@@ -36,18 +36,4 @@ void initialize_game_state();
 // Run after every load; initialize_game_state runs it too.
 void replace_damaged_records();
 
-// The legacy local save. nullopt when there is no file, false when it could not be read.
-std::optional<bool> load_game_state();
-
-// Moves a legacy save that cannot be read to "<name>.unreadable" (numbered when that is taken) so
-// that it no longer stands between the player and the cloud save; logged either way. The new
-// path, or nullopt when the file could not be moved.
-std::optional<std::filesystem::path> set_aside_unreadable_legacy_save();
-
-// Drops pets the pet catalogue does not know.
-void cleanup_invalid_pets();
-
-// Recomputes `bubbles_per_second` from upgrades, pets, booster level and a running boost.
-void update_bubbles_per_second();
-
 }  // namespace glimmerfen

@@ -9,6 +9,10 @@ namespace glimmerfen {
 
 namespace {
 
+constexpr const char* DEBUG_LOG_FILE = "debug.log";
+constexpr const char* BUBBLE_RATE_TRACE_FILE = "bps_debug.log";
+constexpr const char* LIBRARY_TRACE_FILE = "library_debug.txt";
+
 std::string local_timestamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -23,9 +27,17 @@ std::string local_timestamp() {
 void debug_log(std::string_view message) {
     std::string line = '[' + local_timestamp() + "] ";
     line.append(message);
-    if (std::string error; !write_trace_line("debug.log", line, &error)) {
+    if (std::string error; !write_trace_line(DEBUG_LOG_FILE, line, &error)) {
         std::cout << "Debug log error: " << error << std::endl;
     }
+}
+
+void trace_bubble_rate(std::string_view line) {
+    write_trace_line(BUBBLE_RATE_TRACE_FILE, line);
+}
+
+void trace_library(std::string_view line) {
+    write_trace_line(LIBRARY_TRACE_FILE, line);
 }
 
 void append_trace_line(const std::string& file_name, std::string_view line) {

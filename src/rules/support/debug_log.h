@@ -3,14 +3,24 @@
 #include <string>
 #include <string_view>
 
+// The game's diagnostic files, every one of the rules' named here: debug.log for events worth a
+// timestamp, bps_debug.log for the bubble rate, library_debug.txt for the library. Trace files are
+// a diagnostic aid: a failure to write one never stops the game. Lines are buffered and the files
+// kept to a bounded size (trace_file.h).
+
 namespace glimmerfen {
 
 // Appends "[YYYY-MM-DD HH:MM:SS] message" to debug.log in the working directory.
 void debug_log(std::string_view message);
 
-// Appends one line to a plain trace file in the working directory (bps_debug.log and the like).
-// Trace files are a diagnostic aid: a failure to write one never stops the game. Lines are
-// buffered and the files kept to a bounded size (trace_file.h).
+// Appends one line to bps_debug.log in the working directory: how the bubble rate was reached.
+void trace_bubble_rate(std::string_view line);
+
+// Appends one line to library_debug.txt in the working directory, the library's own trace.
+void trace_library(std::string_view line);
+
+// Appends one line to a plain trace file in the working directory, for the layers above the
+// rules that keep traces of their own.
 void append_trace_line(const std::string& file_name, std::string_view line);
 
 }  // namespace glimmerfen
