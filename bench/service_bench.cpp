@@ -15,15 +15,15 @@
 #include <random>
 #include <thread>
 
-#include "leaderboard.h"
-#include "leaderboard_index.h"
+#include "leaderboard/leaderboard.h"
+#include "leaderboard/leaderboard_index.h"
+#include "leaderboard/redis_connection.h"
+#include "leaderboard/redis_ranking.h"
 #include "postgres_server.h"
-#include "postgres_storage.h"
-#include "redis_connection.h"
-#include "redis_ranking.h"
 #include "redis_server.h"
 #include "service_api.h"
 #include "service_process.h"
+#include "storage/postgres/postgres_storage.h"
 
 namespace {
 

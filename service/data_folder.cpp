@@ -5,8 +5,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "file_privacy.h"
-#include "sqlite_connection.h"
+#include "platform/file_privacy.h"
+#include "storage/sqlite/sqlite_connection.h"
 
 namespace glimmerfen::service {
 

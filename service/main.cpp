@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "file_privacy.h"
 #include "operator_commands.h"
 #include "options.h"
+#include "platform/file_privacy.h"
 #include "run_service.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <iostream>
 #include <random>
 
+#include "accounts/email_address.h"
 #include "data_folder.h"
-#include "email_address.h"
-#include "postgres_serving.h"
+#include "platform/unix_time.h"
 #include "restriction_watch.h"
 #include "served_storage.h"
 #include "service_urls.h"
-#include "sqlite_storage.h"
-#include "unix_time.h"
+#include "storage/postgres/postgres_serving.h"
+#include "storage/sqlite/sqlite_storage.h"
 
 namespace glimmerfen::service {
 

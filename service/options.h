@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "login_limiter.h"
-#include "passwords.h"
+#include "accounts/login_limiter.h"
+#include "accounts/passwords.h"
 
 namespace glimmerfen::service {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "data_folder.h"
-#include "sqlite_connection.h"
+#include "storage/sqlite/sqlite_connection.h"
 
 namespace glimmerfen::service {
 

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <iostream>
 
-#include "accounts.h"
+#include "accounts/accounts.h"
 #include "data_folder.h"
-#include "http_server.h"
-#include "leaderboard.h"
-#include "leaderboard_ranking.h"
-#include "lifecycle_watch.h"
-#include "mailer.h"
+#include "http/http_server.h"
+#include "leaderboard/leaderboard.h"
+#include "leaderboard/leaderboard_ranking.h"
+#include "mail/mailer.h"
+#include "platform/lifecycle_watch.h"
 #include "port_file.h"
 #include "restriction_watch.h"
-#include "routes.h"
+#include "routes/routes.h"
 #include "served_storage.h"
 
 namespace glimmerfen::service {
@@ -83,8 +83,8 @@ int run_service(const run_options& options) {
     follow_restrictions(served, leaderboard);
     service_context context{store, accounts, leaderboard, system_unix_time};
 
-    auto server = make_server(tls_of(options),
-                              static_cast<std::size_t>(options.max_connections_per_address));
+    auto server =
+        make_server(tls_of(options), static_cast<std::size_t>(options.max_connections_per_address));
     install_error_handling(*server);
     add_auth_routes(*server, context);
     add_save_routes(*server, context);

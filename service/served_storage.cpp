@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "data_folder.h"
-#include "postgres_serving.h"
 #include "restriction_watch.h"
-#include "sqlite_storage.h"
+#include "storage/postgres/postgres_serving.h"
+#include "storage/sqlite/sqlite_storage.h"
 
 namespace glimmerfen::service {
 

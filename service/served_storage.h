@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "options.h"
-#include "storage.h"
+#include "storage/storage.h"
 
 namespace glimmerfen::service {
 

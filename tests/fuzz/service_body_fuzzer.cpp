@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "email_address.h"
+#include "accounts/email_address.h"
 #include "fuzz_support.h"
-#include "http_json.h"
+#include "http/http_json.h"
 
 namespace glimmerfen::service {
 

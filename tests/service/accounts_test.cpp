@@ -4,8 +4,8 @@
 #include <regex>
 #include <thread>
 
-#include "accounts.h"
-#include "login_limiter.h"
+#include "accounts/accounts.h"
+#include "accounts/login_limiter.h"
 #include "service_api.h"
 #include "test_backend.h"
 

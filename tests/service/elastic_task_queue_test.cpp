@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "elastic_task_queue.h"
+#include "http/elastic_task_queue.h"
 
 namespace glimmerfen::service {
 namespace {

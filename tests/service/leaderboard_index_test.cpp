@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "leaderboard_index.h"
+#include "leaderboard/leaderboard_index.h"
 
 namespace glimmerfen::service {
 namespace {

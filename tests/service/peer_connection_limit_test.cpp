@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "peer_connection_limit.h"
+#include "http/peer_connection_limit.h"
 
 namespace glimmerfen::service {
 namespace {

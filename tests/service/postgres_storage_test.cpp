@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "postgres_instance_lock.h"
+#include "accounts/sessions.h"
 #include "postgres_server.h"
-#include "postgres_storage.h"
-#include "save_balances.h"
 #include "service_api.h"
-#include "sessions.h"
+#include "storage/postgres/postgres_instance_lock.h"
+#include "storage/postgres/postgres_storage.h"
+#include "storage/save_balances.h"
 
 namespace glimmerfen::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "postgres_server.h"
-#include "postgres_storage.h"
-#include "sqlite_connection.h"
-#include "sqlite_storage.h"
+#include "storage/postgres/postgres_storage.h"
+#include "storage/sqlite/sqlite_connection.h"
+#include "storage/sqlite/sqlite_storage.h"
 
 namespace glimmerfen::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage.h"
+#include "storage/storage.h"
 
 namespace glimmerfen::testing {
 

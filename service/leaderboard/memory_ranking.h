@@ -1,0 +1,23 @@
+#pragma once
+
+#include "leaderboard/leaderboard_index.h"
+#include "leaderboard/ranking.h"
+
+namespace glimmerfen::service {
+
+// The default: the counts in this process's memory, loaded from the database at start. Only one
+// instance may serve a database with it, since no other instance sees its changes.
+class memory_ranking : public ranking {
+  public:
+    bool in_process() const override { return true; }
+    void load(ranked_rows& rows) override;
+    void place(std::int64_t account_id, std::int64_t bubbles,
+               std::optional<std::int64_t> previous) override;
+    void remove(std::int64_t account_id, std::int64_t bubbles) override;
+    standing standing_of(std::int64_t account_id, std::int64_t bubbles) override;
+
+  private:
+    leaderboard_index index_;
+};
+
+}  // namespace glimmerfen::service

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "storage/sqlite/sqlite_connection.h"
+#include "storage/storage.h"
+
+namespace glimmerfen::service {
+
+// The storage on one SQLite file: WAL journal, synchronous=FULL so that an acknowledged write
+// survives a crash or power loss, one connection shared by the server's threads under a mutex.
+class sqlite_storage : public storage {
+  public:
+    explicit sqlite_storage(const std::string& path);
+    ~sqlite_storage() override;
+
+    std::optional<account> find_account(const std::string& email) override;
+    registration_outcome register_pending(const pending_account& pending) override;
+    bool renew_code(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
+                    std::int64_t sent_before, int max_attempts) override;
+    bool mark_verified(std::int64_t account_id, const std::string& code_hash, std::int64_t now,
+                       int max_attempts) override;
+    void allow_resend(const std::string& email) override;
+    void count_failed_code(std::int64_t account_id, int max_attempts) override;
+    bool set_restriction(const std::string& email,
+                         const std::optional<restriction>& restricted) override;
+
+    void add_session(const std::string& token_hash, std::int64_t account_id, std::int64_t now,
+                     const session_rules& rules) override;
+    std::optional<account> account_for_session(const std::string& token_hash, std::int64_t now,
+                                               const session_rules& rules) override;
+    void remove_session(const std::string& token_hash) override;
+    void remove_expired_sessions(std::int64_t now, const session_rules& rules) override;
+
+    void put_save(std::int64_t account_id, const std::string& game_state,
+                  std::int64_t now) override;
+    std::optional<std::string> get_save(std::int64_t account_id) override;
+
+    std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) override;
+    void put_leaderboard_entry(const leaderboard_entry& entry) override;
+    void for_each_score(
+        const std::function<void(std::int64_t bubbles, std::int64_t account_id)>& visit) override;
+    std::int64_t account_count() override;
+    void seed_players(const std::vector<seeded_player>& players, std::int64_t now) override;
+
+    gift_send_result send_gift(const gift_request& request) override;
+    gift_accepted accept_gift(std::int64_t account_id, std::int64_t timestamp,
+                              const std::string& username, std::int64_t now) override;
+    std::vector<pending_gift> pending_gifts(std::int64_t account_id) override;
+    std::vector<found_player> search_players(const std::string& text, int limit) override;
+
+  private:
+    struct statements;
+
+    // Callers hold the mutex and a transaction.
+    std::optional<std::string> read_save(std::int64_t account_id);
+    void write_save(std::int64_t account_id, const std::string& game_state, std::int64_t now);
+    std::int64_t free_gift_time(std::int64_t to_account_id, std::int64_t from_ms);
+
+    std::mutex mutex_;
+    sqlite_connection connection_;
+    std::unique_ptr<statements> statements_;
+};
+
+}  // namespace glimmerfen::service
