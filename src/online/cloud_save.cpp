@@ -7,6 +7,7 @@
 
 #include "online/cloud_format.h"
 #include "online/cognito_auth.h"
+#include "online/game_service_client.h"
 #include "online/http_client.h"
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
@@ -23,12 +24,10 @@ namespace glimmerfen {
 
 namespace {
 
-constexpr long GAME_SERVICE_TIMEOUT_MS = 10'000;
 constexpr std::size_t LOGGED_BODY_CHARACTERS = 500;
-constexpr const char* TRACE_FILE = "cloud_save_debug.log";
 
 void trace(const std::string& line) {
-    append_trace_line(TRACE_FILE, line);
+    trace_service_call(line);
 }
 
 // The first characters of a UTF-8 text, never cutting one in half.
@@ -46,18 +45,6 @@ std::string first_characters(const std::string& text, std::size_t count) {
 // A value as the progress lines show it: text as it is, anything else as JSON.
 std::string shown(const Json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-Json read_json_object(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    Json content = Json::parse(file);
-    if (!content.is_object()) {
-        throw std::runtime_error(path.string() + " does not hold a JSON object");
-    }
-    return content;
 }
 
 std::string status_error(long status, const std::string& url) {
@@ -102,114 +89,40 @@ std::string restricted_account_notice(const std::string& service_message) {
 
 CloudSave::CloudSave(std::string game_service_url, CognitoAuth& auth,
                      LeaderboardManager& leaderboard)
-    : game_service_url_(std::move(game_service_url)), auth_(auth), leaderboard_(leaderboard) {}
+    : service_(std::move(game_service_url)), auth_(auth), leaderboard_(leaderboard) {}
 
 Json CloudSave::make_request(const std::string& path, const std::string& method, const Json& data) {
-    std::string url = service_url(game_service_url_, path);
-    trace("API REQUEST: " + method + " " + url);
-    bool has_body = !data.is_null() && !data.empty();
-    if (has_body) {
-        trace("REQUEST DATA: " + data.dump(2));
-    }
+    const std::string url = service_.url_of(path);
     if (method != "GET" && method != "POST") {
+        trace("API REQUEST: " + method + " " + url);
         throw CloudSaveError("Unsupported method: " + method);
     }
-    HttpRequest request;
-    request.method = method;
-    request.url = url;
-    if (method == "POST") {
-        request.body = has_body ? data.dump() : "{}";
-    }
-    request.bearer_token = auth_.bearer_token();
-    request.timeout_ms = GAME_SERVICE_TIMEOUT_MS;
-
-    HttpReply reply;
+    const bool has_body = !data.is_null() && !data.empty();
+    ServiceReply reply;
     try {
-        reply = send_http_request(request);
+        reply = service_.call(method, path, has_body ? std::optional<Json>(data) : std::nullopt,
+                              auth_.bearer_token(), GameServiceClient::Trace::on);
     } catch (const HttpError& failure) {
-        trace(std::string("NETWORK ERROR: ") + failure.what());
         throw CloudSaveError(std::string("Network error: ") + failure.what());
     }
-    trace("RESPONSE: Status " + std::to_string(reply.status));
     trace("RESPONSE BODY: " + first_characters(reply.body, LOGGED_BODY_CHARACTERS) + "...");
     if (reply.status >= 400) {
         std::string error = status_error(reply.status, url);
         trace("NETWORK ERROR: " + error);
         throw CloudSaveError("Network error: " + error, reply.status);
     }
-    Json answer;
     try {
-        answer = Json::parse(reply.body);
-        if (!answer.is_object()) {
-            throw std::runtime_error("the reply is not a JSON object");
-        }
+        return reply_object(reply.body);
     } catch (const std::exception& failure) {
         trace(std::string("JSON ERROR: ") + failure.what());
         throw CloudSaveError(std::string("Invalid JSON response: ") + failure.what());
-    }
-    return answer;
-}
-
-bool CloudSave::migrate_local_save_to_cloud(const std::string& user_id) {
-    const auto path = legacy_save_path();
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing)) {
-        std::cout << "ℹ️  No local save file found - starting fresh" << std::endl;
-        return true;
-    }
-    std::cout << "🔄 MIGRATION: Found local save file - migrating to cloud..." << std::endl;
-    std::cout << "📁 MIGRATION: Local save location: " << path.string() << std::endl;
-    try {
-        Json local = read_json_object(path);
-        Json bubbles = local.value("bubbles", local.value("bubble_count", Json(0)));
-        std::cout << "📊 MIGRATION: Local save has " << shown(bubbles) << " bubbles, "
-                  << shown(local.value("diamonds", Json(0))) << " diamonds" << std::endl;
-        Json record = convert_to_cloud_format(local);
-        std::cout << "☁️  MIGRATION: Uploading to cloud for user: " << user_id << std::endl;
-        Json reply = make_request("/save", "POST", {{"userId", user_id}, {"gameState", record}});
-        if (!reply_succeeded(reply)) {
-            std::cout << "❌ MIGRATION FAILED: " << reply.dump() << std::endl;
-            return false;
-        }
-        auto backup = path;
-        backup += ".backup";
-        std::filesystem::rename(path, backup);
-        std::cout << "✅ MIGRATION SUCCESS! Local save backed up as " << backup.string()
-                  << std::endl;
-        std::cout << "🎉 Your progress is now saved to the cloud!" << std::endl;
-        return true;
-    } catch (const std::exception& failure) {
-        std::cout << "❌ MIGRATION ERROR: " << failure.what() << std::endl;
-        return false;
     }
 }
 
 Json CloudSave::load_cloud_game_state(const std::string& user_id) {
     fetch_settled_ = false;
-    std::cout << "🔍 CLOUD SAVE: Checking for local save migration..." << std::endl;
-    const auto legacy = legacy_save_path();
-    std::error_code missing;
-    if (std::filesystem::exists(legacy, missing)) {
-        std::cout << "📁 FOUND LOCAL SAVE: " << legacy.string() << std::endl;
-        if (migrate_local_save_to_cloud(user_id)) {
-            std::cout << "✅ Migration completed, loading from cloud..." << std::endl;
-        } else {
-            std::cout << "❌ Migration failed, falling back to local save" << std::endl;
-            try {
-                Json local = read_json_object(legacy);
-                std::cout << "📊 Loaded local fallback: " << shown(local.value("bubbles", Json(0)))
-                          << " bubbles" << std::endl;
-                return local;
-            } catch (const std::exception&) {
-                // A file that cannot be read never uploads; left in the way, it would keep the
-                // player from the cloud save at every start.
-                std::cout << "❌ Local save also failed, setting it aside and checking cloud..."
-                          << std::endl;
-                set_aside_unreadable_legacy_save();
-            }
-        }
-    } else {
-        std::cout << "ℹ️  No local save found, checking cloud..." << std::endl;
+    if (auto local = upload_legacy_save(user_id)) {
+        return *local;
     }
 
     std::cout << "📡 Loading game state from cloud for user: " << user_id << std::endl;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "online/game_service_client.h"
 #include "rules/support/record_fields.h"
 
 namespace glimmerfen {
@@ -82,6 +84,9 @@ class CloudSave {
     bool saving_allowed() const { return fetch_settled_; }
 
   private:
+    // Uploads a legacy save found on this machine, once; the local record when the upload failed
+    // and the game plays on it, nullopt when the cloud record is to be fetched.
+    std::optional<Json> upload_legacy_save(const std::string& user_id);
     void refuse_saving(const std::string& notice);
     void forget_refused_session(const std::exception& failure);
     void remember_saved_balances();
@@ -95,7 +100,7 @@ class CloudSave {
         std::int64_t rubies = 0;
     };
 
-    std::string game_service_url_;
+    GameServiceClient service_;
     CognitoAuth& auth_;
     LeaderboardManager& leaderboard_;
     bool fetch_settled_ = false;

@@ -2,16 +2,14 @@
 
 #include <iostream>
 
+#include "online/game_service_client.h"
 #include "online/http_client.h"
 #include "online/private_file.h"
-#include "online/service_settings.h"
 #include "rules/support/paths.h"
 
 namespace glimmerfen {
 
 namespace {
-
-constexpr long GAME_SERVICE_TIMEOUT_MS = 10'000;
 
 // The reply's `message` when it carries one, else the fallback.
 std::string message_or(const Json& answer, const std::string& fallback) {
@@ -19,43 +17,25 @@ std::string message_or(const Json& answer, const std::string& fallback) {
     return message.empty() ? fallback : message;
 }
 
-Json parse_answer(const std::string& body) {
-    Json answer = Json::parse(body);
-    if (!answer.is_object()) {
-        throw std::runtime_error("the reply is not a JSON object");
-    }
-    return answer;
-}
-
 }  // namespace
 
-CognitoAuth::CognitoAuth(std::string game_service_url)
-    : game_service_url_(std::move(game_service_url)) {}
+CognitoAuth::CognitoAuth(std::string game_service_url) : service_(std::move(game_service_url)) {}
 
-CognitoAuth::Answer CognitoAuth::post(const std::string& path, const Json& body,
-                                      bool with_token) const {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = service_url(game_service_url_, path);
-    request.body = body.dump();
-    request.timeout_ms = GAME_SERVICE_TIMEOUT_MS;
-    if (with_token) {
-        request.bearer_token = bearer_token();
-    }
+ServiceReply CognitoAuth::post(const std::string& path, const Json& body, bool with_token) const {
     try {
-        HttpReply reply = send_http_request(request);
-        return {reply.status, reply.body};
+        return service_.call("POST", path, body, with_token ? bearer_token() : "",
+                             GameServiceClient::Trace::off);
     } catch (const HttpError& failure) {
         throw AuthenticationError(std::string("Network error: ") + failure.what());
     }
 }
 
 bool CognitoAuth::login(const std::string& email, const std::string& password) {
-    Answer answer = post("/auth/login", {{"email", email}, {"password", password}}, false);
+    ServiceReply answer = post("/auth/login", {{"email", email}, {"password", password}}, false);
     std::string detail = "Invalid email or password";
     if (answer.status == 200) {
         try {
-            Json reply = parse_answer(answer.body);
+            Json reply = reply_object(answer.body);
             std::string token = read_text(reply, "token", "");
             if (read_bool(reply, "success", false) && !token.empty()) {
                 current_user = email;
@@ -75,12 +55,13 @@ bool CognitoAuth::login(const std::string& email, const std::string& password) {
 
 bool CognitoAuth::register_account(const std::string& email, const std::string& password,
                                    const std::string& username) {
-    Answer answer = post("/auth/register",
-                         {{"email", email}, {"password", password}, {"username", username}}, false);
+    ServiceReply answer =
+        post("/auth/register", {{"email", email}, {"password", password}, {"username", username}},
+             false);
     std::string detail = "Registration failed";
     if (answer.status == 200) {
         try {
-            Json reply = parse_answer(answer.body);
+            Json reply = reply_object(answer.body);
             if (read_bool(reply, "success", false)) {
                 std::cout << "✅ Registration successful for: " << email << std::endl;
                 return true;
@@ -94,10 +75,10 @@ bool CognitoAuth::register_account(const std::string& email, const std::string& 
 }
 
 bool CognitoAuth::confirm_registration(const std::string& email, const std::string& code) {
-    Answer answer = post("/auth/confirm", {{"email", email}, {"code", code}}, false);
+    ServiceReply answer = post("/auth/confirm", {{"email", email}, {"code", code}}, false);
     std::string message = "Verification failed";
     try {
-        Json reply = parse_answer(answer.body);
+        Json reply = reply_object(answer.body);
         if (answer.status == 200 && read_bool(reply, "success", false)) {
             return true;
         }
@@ -128,7 +109,7 @@ bool CognitoAuth::load_session() {
         return false;
     }
     try {
-        Json session = parse_answer(read_private_file(path));
+        Json session = reply_object(read_private_file(path));
         std::string email = read_text(session, "email", "");
         std::string token = read_text(session, "access_token", "");
         // Without a token the service would refuse every call: ask for the password again.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "online/game_service_client.h"
 #include "rules/support/record_fields.h"
 
 namespace glimmerfen {
@@ -41,13 +42,9 @@ class CognitoAuth {
     std::optional<std::string> access_token;
 
   private:
-    struct Answer {
-        long status = 0;
-        std::string body;
-    };
-    Answer post(const std::string& path, const Json& body, bool with_token) const;
+    ServiceReply post(const std::string& path, const Json& body, bool with_token) const;
 
-    std::string game_service_url_;
+    GameServiceClient service_;
 };
 
 }  // namespace glimmerfen

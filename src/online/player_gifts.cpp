@@ -3,49 +3,30 @@
 #include <algorithm>
 
 #include "online/cloud_save.h"
+#include "online/game_service_client.h"
 #include "online/http_client.h"
 #include "online/online_services.h"
 #include "rules/seams/saving.h"
-#include "rules/support/debug_log.h"
 #include "rules/text/gift_texts.h"
 
 namespace glimmerfen {
 
 namespace {
 
-constexpr long GAME_SERVICE_TIMEOUT_MS = 10'000;
 constexpr std::size_t SHORTEST_QUERY = 2;
-constexpr const char* TRACE_FILE = "cloud_save_debug.log";
 constexpr std::string_view BLANKS = " \t\r\n\v\f";
 
 using Icon = GiftMessage::Icon;
 
-struct ServiceReply {
-    long status = 0;
-    std::string body;
-};
-
-// One call with the player's session; a call that gets no reply throws CloudSaveError. Traced
-// as the cloud save's calls are; the session token never is.
+// One call with the player's session, traced as the cloud save's calls are; a call that gets no
+// reply throws CloudSaveError.
 ServiceReply call_game_service(const std::string& method, const std::string& path,
                                const std::optional<Json>& body = std::nullopt) {
     auto& online = online_services();
-    HttpRequest request;
-    request.method = method;
-    request.url = service_url(online.endpoints.game_service_url, path);
-    request.bearer_token = online.auth.bearer_token();
-    request.timeout_ms = GAME_SERVICE_TIMEOUT_MS;
-    append_trace_line(TRACE_FILE, "API REQUEST: " + method + " " + request.url);
-    if (body) {
-        request.body = body->dump();
-        append_trace_line(TRACE_FILE, "REQUEST DATA: " + body->dump(2));
-    }
     try {
-        HttpReply reply = send_http_request(request);
-        append_trace_line(TRACE_FILE, "RESPONSE: Status " + std::to_string(reply.status));
-        return {reply.status, reply.body};
+        return GameServiceClient(online.endpoints.game_service_url)
+            .call(method, path, body, online.auth.bearer_token(), GameServiceClient::Trace::on);
     } catch (const HttpError& failure) {
-        append_trace_line(TRACE_FILE, std::string("NETWORK ERROR: ") + failure.what());
         throw CloudSaveError(std::string("Network error: ") + failure.what());
     }
 }
@@ -53,11 +34,11 @@ ServiceReply call_game_service(const std::string& method, const std::string& pat
 // The reply of a call the service answered with 200; one that is not a JSON object counts as a
 // failed call.
 Json answered_object(const ServiceReply& reply) {
-    Json answer = Json::parse(reply.body, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) {
+    try {
+        return reply_object(reply.body);
+    } catch (const std::exception&) {
         throw CloudSaveError("Invalid JSON response: the reply is not a JSON object");
     }
-    return answer;
 }
 
 // A refusal's `error`, or the given text when the reply carries none.
