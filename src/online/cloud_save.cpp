@@ -1,6 +1,5 @@
 #include "online/cloud_save.h"
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -12,12 +11,10 @@
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
 #include "rules/economy/bubble_rate.h"
-#include "rules/legacy_save.h"
 #include "rules/seams/clock.h"
 #include "rules/seams/speech.h"
 #include "rules/state/game_state.h"
 #include "rules/support/debug_log.h"
-#include "rules/support/paths.h"
 #include "rules/support/whole_number.h"
 
 namespace glimmerfen {
