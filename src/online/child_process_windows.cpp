@@ -3,15 +3,15 @@
 #include <stdexcept>
 
 #include "online/child_process.h"
-#include "online/windows_text.h"
 #include "online/windows_command_line.h"
+#include "online/windows_text.h"
 
 namespace glimmerfen {
 
 namespace {
 
-// The service creates it (service/lifecycle_watch_windows.cpp spells the same name) and ends
-// calmly when it is set, as on SIGTERM elsewhere.
+// The service creates it (service/platform/lifecycle_watch_windows.cpp spells the same name) and
+// ends calmly when it is set, as on SIGTERM elsewhere.
 std::wstring stop_event_name(DWORD pid) {
     return L"Local\\glimmerfen-service-stop-" + std::to_wstring(pid);
 }
@@ -25,8 +25,7 @@ HANDLE job_that_ends_with_the_game() {
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits)) {
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
         return nullptr;
     }
@@ -141,8 +140,7 @@ std::filesystem::path make_private_temporary_folder(const std::string& prefix) {
     auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = base / (prefix + std::to_string(GetCurrentProcessId()) + "-" +
-                                 std::to_string(GetTickCount64()) + "-" +
-                                 std::to_string(attempt));
+                                 std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
             return candidate;

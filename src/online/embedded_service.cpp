@@ -25,7 +25,6 @@ constexpr long PROBE_TIMEOUT_MS = 1'000;
 
 using Clock = std::chrono::steady_clock;
 
-
 // The port the service wrote, or 0 while the file is missing or not yet complete.
 int read_port(const std::filesystem::path& port_file) {
     std::ifstream file(port_file);
@@ -96,8 +95,8 @@ std::unique_ptr<EmbeddedService> EmbeddedService::start(const Options& options) 
                      options.extra_arguments.end());
     std::unique_ptr<EmbeddedService> service;
     try {
-        service.reset(new EmbeddedService(ChildProcess::start(arguments), scratch,
-                                          options.data_dir, sends_mail(options.extra_arguments)));
+        service.reset(new EmbeddedService(ChildProcess::start(arguments), scratch, options.data_dir,
+                                          sends_mail(options.extra_arguments)));
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);

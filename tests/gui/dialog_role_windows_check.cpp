@@ -39,9 +39,9 @@ long role_of(IAccessible* accessible) {
 // window answered but the object does not arrive, the object it answered with is asked directly.
 long role_of(wxDialog* dialog) {
     IAccessible* accessible = nullptr;
-    const HRESULT found = AccessibleObjectFromWindow(
-        dialog->GetHWND(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-        reinterpret_cast<void**>(&accessible));
+    const HRESULT found =
+        AccessibleObjectFromWindow(dialog->GetHWND(), static_cast<DWORD>(OBJID_CLIENT),
+                                   IID_IAccessible, reinterpret_cast<void**>(&accessible));
     if (SUCCEEDED(found) && accessible) {
         const long role = role_of(accessible);
         accessible->Release();

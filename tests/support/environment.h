@@ -32,8 +32,7 @@ inline std::filesystem::path make_temporary_folder(const std::string& prefix) {
 #ifdef _WIN32
     std::random_device seed;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate =
-            std::filesystem::temp_directory_path() / (prefix + std::to_string(seed()));
+        auto candidate = std::filesystem::temp_directory_path() / (prefix + std::to_string(seed()));
         if (std::filesystem::create_directory(candidate)) {
             return candidate;
         }
