@@ -11,7 +11,7 @@ PACKAGES=(
     libhiredis-dev redis-server
     libpqxx-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xauth sox lame imagemagick openssl
     at-spi2-core python3-pyatspi dbus-daemon xdotool openbox orca
     fonts-noto-color-emoji

@@ -26,6 +26,9 @@ fi
 if [[ -f "$root/tests/fixtures/node/package.json" ]]; then
     (cd "$root/tests/fixtures/node" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+# Formatting is checked before anything builds: a tracked C++ file that .clang-format would
+# change fails the run at once, naming the file.
+git -C "$root" ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 "$root/tools/build.sh"
 export SDL_AUDIODRIVER=dummy
 # -noreset: without it the display resets whenever its last window closes, and a test binary that
