@@ -5,7 +5,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include "audio/utf16_text.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen::audio {
 

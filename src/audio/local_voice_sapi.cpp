@@ -10,7 +10,7 @@
 #include <string>
 
 #include "audio/local_voice.h"
-#include "audio/utf16_text.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen::audio {
 

@@ -8,8 +8,8 @@
 
 #include "audio/nvda_controller.h"
 #include "audio/rpc_guard.h"
-#include "audio/utf16_text.h"
 #include "rules/state/audio_settings.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen::audio {
 

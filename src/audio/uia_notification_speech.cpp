@@ -5,7 +5,7 @@
 #include <oleauto.h>
 #include <unknwn.h>
 
-#include "audio/utf16_text.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen::audio {
 

@@ -388,9 +388,8 @@ void GlimmerfenFrame::start_bubble_visuals() {
     if (!get_bool("enable_visuals", true)) {
         return;
     }
-    append_trace_line(
-        "visual_debug.txt",
-        "Starting visuals with BPS: " + game_state.value("bubbles_per_second", Json(1)).dump());
+    trace_visuals("Starting visuals with BPS: " +
+                  game_state.value("bubbles_per_second", Json(1)).dump());
     animation_manager->start_continuous_bubbles(get_number("bubbles_per_second", 1.0));
 }
 

@@ -4,7 +4,7 @@
 
 #include "online/child_process.h"
 #include "online/windows_command_line.h"
-#include "online/windows_text.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen {
 

@@ -9,10 +9,6 @@
 
 namespace glimmerfen {
 
-void trace_service_call(const std::string& line) {
-    append_trace_line(SERVICE_TRACE_FILE, line);
-}
-
 GameServiceClient::GameServiceClient(std::string base_url) : base_url_(std::move(base_url)) {}
 
 std::string GameServiceClient::url_of(const std::string& path) const {

@@ -10,10 +10,6 @@ namespace glimmerfen {
 // Every call the game makes to its own service waits this long at most.
 inline constexpr long GAME_SERVICE_TIMEOUT_MS = 10'000;
 
-// The file that follows the calls of the cloud save and the gifts, step by step.
-inline constexpr const char* SERVICE_TRACE_FILE = "cloud_save_debug.log";
-void trace_service_call(const std::string& line);
-
 struct ServiceReply {
     long status = 0;
     std::string body;

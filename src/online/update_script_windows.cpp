@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "online/update_script.h"
-#include "online/windows_text.h"
+#include "rules/support/windows_text.h"
 
 namespace glimmerfen {
 
@@ -17,18 +17,6 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     if (!out) {
         throw std::runtime_error("could not write " + path.string());
     }
-}
-
-std::string utf8_text(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
 }
 
 std::wstring command_interpreter() {
@@ -82,7 +70,7 @@ pid_t start_update_script(const std::filesystem::path& script, const UpdatePaths
     require_plain_for_cmd(script_path.filename());
     const std::string text = windows_update_script(paths, script_path);
     write_file(paths.version_file.string() + ".new", version_text + "\n");
-    write_file(script_path, utf8_text(wide_text(text)));
+    write_file(script_path, utf8_from_utf16(wide_text(text)));
     // /s takes the outer quotes off and leaves the quoted name as the one command, in which
     // & | < > ^ are plain characters; ".\\" keeps cmd from searching the PATH for it.
     std::wstring command_line =

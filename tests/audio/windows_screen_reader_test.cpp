@@ -20,11 +20,11 @@
 #include "audio/nvda_speech.h"
 #include "audio/selected_speech.h"
 #include "audio/uia_notification_speech.h"
-#include "audio/utf16_text.h"
 #include "audio/windows_screen_reader.h"
 #include "rules/open_world/daily_welcome.h"
 #include "rules/state/audio_settings.h"
 #include "rules/state/game_state.h"
+#include "rules/support/windows_text.h"
 #include "rules_fixture.h"
 #include "test_doubles.h"
 
@@ -49,7 +49,7 @@ error_status_t __stdcall stand_in_testIfRunning() {
     return 0;
 }
 error_status_t __stdcall stand_in_speakText(const wchar_t* text) {
-    glimmerfen::test::note("speak: " + glimmerfen::audio::utf8_from_utf16(text));
+    glimmerfen::test::note("speak: " + glimmerfen::utf8_from_utf16(text));
     return 0;
 }
 error_status_t __stdcall stand_in_cancelSpeech() {
@@ -57,7 +57,7 @@ error_status_t __stdcall stand_in_cancelSpeech() {
     return 0;
 }
 error_status_t __stdcall stand_in_brailleMessage(const wchar_t* message) {
-    glimmerfen::test::note("braille: " + glimmerfen::audio::utf8_from_utf16(message));
+    glimmerfen::test::note("braille: " + glimmerfen::utf8_from_utf16(message));
     return 0;
 }
 }
@@ -220,7 +220,7 @@ class StandInJaws : public IDispatch {
             }
             const bool flush = parameters->rgvarg[0].boolVal != VARIANT_FALSE;
             calls.push_back("say" + std::string(flush ? " (flush): " : ": ") +
-                            audio::utf8_from_utf16(parameters->rgvarg[1].bstrVal));
+                            glimmerfen::utf8_from_utf16(parameters->rgvarg[1].bstrVal));
         } else {
             calls.push_back("stop");
         }

@@ -17,7 +17,7 @@ namespace glimmerfen::service {
 // Statements prepared on every connection, by name.
 struct prepared_statement {
     const char* name;
-    const char* sql;
+    std::string sql;
 };
 
 // Connections to one PostgreSQL database, shared by the server's threads: each call borrows one

@@ -4,9 +4,13 @@
 #include <limits>
 
 #include "service_urls.h"
+#include "storage/account_columns.h"
+#include "storage/gift_balance_change.h"
 #include "storage/postgres/postgres_connection_pool.h"
 #include "storage/postgres/postgres_migrations.h"
 #include "storage/save_balances.h"
+#include "storage/search_pattern.h"
+#include "storage/stored_record.h"
 
 namespace glimmerfen::service {
 
@@ -24,14 +28,8 @@ constexpr int SCORE_PAGE = 100'000;
 using read_committed = pqxx::work;
 using one_statement = pqxx::nontransaction;
 
-constexpr int ACCOUNT_COLUMN_COUNT = 11;
-
-#define ACCOUNT_SELECT                                                             \
-    "SELECT a.id, a.email, a.username, a.password_hash, a.verified, a.code_hash, " \
-    "a.code_expires_at, a.code_attempts, a.restriction, a.restriction_message, a.code_sent_at "
-
 const std::vector<prepared_statement> STATEMENTS = {
-    {"find_account", ACCOUNT_SELECT "FROM accounts a WHERE a.email = $1"},
+    {"find_account", account_query("FROM accounts a WHERE a.email = $1")},
     {"insert_pending",
      "INSERT INTO accounts (email, username, password_hash, verified, code_hash, "
      "code_expires_at, code_attempts, created_at, code_sent_at) "
@@ -64,8 +62,8 @@ const std::vector<prepared_statement> STATEMENTS = {
      "(SELECT id FROM sessions WHERE account_id = $1 "
      "ORDER BY last_used_at DESC, id DESC LIMIT $2)"},
     {"account_for_session",
-     ACCOUNT_SELECT ", s.last_used_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                    "WHERE s.token_hash = $1 AND s.last_used_at > $2"},
+     account_query(", s.last_used_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
+                   "WHERE s.token_hash = $1 AND s.last_used_at > $2")},
     {"touch_session", "UPDATE sessions SET last_used_at = $2 WHERE token_hash = $1"},
     {"remove_session", "DELETE FROM sessions WHERE token_hash = $1"},
     {"remove_expired_sessions", "DELETE FROM sessions WHERE last_used_at <= $1"},
@@ -118,33 +116,7 @@ const std::vector<prepared_statement> STATEMENTS = {
     {"restricted_accounts", "SELECT id FROM accounts WHERE restriction IS NOT NULL"},
 };
 
-#undef ACCOUNT_SELECT
-
-// A search text used as a LIKE pattern matches itself only: its own wildcards are escaped.
-std::string contains_pattern(const std::string& text) {
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
-std::optional<save_balances::json> parse_record(const std::string& text) {
-    auto record = save_balances::json::parse(text, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
-        return std::nullopt;
-    }
-    return record;
-}
-
-std::string record_text(const save_balances::json& record) {
-    return record.dump(-1, ' ', false, save_balances::json::error_handler_t::replace);
-}
-
-std::optional<std::string> optional_text(const pqxx::field& field) {
+std::optional<std::string> field_text(const pqxx::field& field) {
     if (field.is_null()) {
         return std::nullopt;
     }
@@ -159,22 +131,13 @@ pqxx::binarystring bytes(const std::string& data) {
     return pqxx::binarystring(data.data(), data.size());
 }
 
-account read_account(const pqxx::row& row) {
-    account result;
-    result.id = row[0].as<std::int64_t>();
-    result.email = row[1].as<std::string>();
-    result.username = row[2].as<std::string>();
-    result.password_hash = row[3].as<std::string>();
-    result.verified = row[4].as<int>() != 0;
-    result.code_hash = optional_text(row[5]);
-    result.code_expires_at = row[6].as<std::int64_t>();
-    result.code_attempts = row[7].as<int>();
-    if (auto status = optional_text(row[8])) {
-        result.restricted = restriction{*status, optional_text(row[9])};
-    }
-    result.code_sent_at = row[10].as<std::int64_t>();
-    return result;
-}
+// The account columns of a result row, for read_account.
+struct postgres_row {
+    const pqxx::row& row;
+    std::int64_t int64(int column) const { return row[column].as<std::int64_t>(); }
+    std::string text(int column) const { return row[column].as<std::string>(); }
+    std::optional<std::string> optional_text(int column) const { return field_text(row[column]); }
+};
 
 // What SQLite's CAST(json_extract(...) AS INTEGER) makes of a field of the save, so that a
 // search shows the same level and bubbles on either backend: numbers are truncated, text is read
@@ -231,12 +194,12 @@ found_player read_found_player(const pqxx::row& row) {
     if (row[2].is_null()) {
         return player;
     }
-    auto record = save_balances::json::parse(row[2].as<std::string>(), nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
+    auto record = parse_stored_record(row[2].as<std::string>());
+    if (!record) {
         return player;
     }
-    player.level = integer_field(record, "combatLevel", 1);
-    player.bubbles = integer_field(record, "bubbleCount", 0);
+    player.level = integer_field(*record, "combatLevel", 1);
+    player.bubbles = integer_field(*record, "bubbleCount", 0);
     return player;
 }
 
@@ -302,7 +265,7 @@ std::optional<account> postgres_storage::find_account(const std::string& email) 
         if (rows.empty()) {
             return std::nullopt;
         }
-        return read_account(rows[0]);
+        return read_account(postgres_row{rows[0]});
     });
 }
 
@@ -415,7 +378,7 @@ std::optional<account> postgres_storage::account_for_session(const std::string& 
         if (rows.empty()) {
             return std::nullopt;
         }
-        auto found = read_account(rows[0]);
+        auto found = read_account(postgres_row{rows[0]});
         auto last_used_at = rows[0][ACCOUNT_COLUMN_COUNT].as<std::int64_t>();
         if (now - last_used_at >= rules.refresh_after_seconds) {
             work.exec_prepared("touch_session", bytes(token_hash), now);
@@ -532,19 +495,14 @@ gift_send_result postgres_storage::send_gift(const gift_request& request) {
         auto to_account_id = recipient[0][0].as<std::int64_t>();
         // The sender's save stays locked until the commit: a second send, or a save arriving
         // from another instance, waits and then reads the debited balance.
-        auto stored = lock_save(work, request.from_account_id);
-        auto record = stored ? parse_record(*stored) : save_balances::minimal_record("");
-        if (!record) {
-            result.outcome = gift_sent::save_damaged;
+        auto debit = debit_for_gift(lock_save(work, request.from_account_id), request.gift_type,
+                                    request.amount);
+        result.balance = debit.balance;
+        if (debit.outcome != gift_sent::sent) {
+            result.outcome = debit.outcome;
             return result;
         }
-        result.balance = save_balances::read(*record, request.gift_type);
-        if (result.balance < request.amount) {
-            result.outcome = gift_sent::not_enough;
-            return result;
-        }
-        save_balances::write(*record, request.gift_type, result.balance - request.amount);
-        work.exec_prepared("put_save", request.from_account_id, record_text(*record),
+        work.exec_prepared("put_save", request.from_account_id, debit.record,
                            request.now_ms / 1000);
         // The recipient's (account, time) pair is unique: a time another gift holds, or one
         // being taken by another instance right now, moves this gift on by a millisecond.
@@ -578,19 +536,14 @@ gift_accepted postgres_storage::accept_gift(std::int64_t account_id, std::int64_
             // A first save of the recipient's may arrive meanwhile; it must not be overwritten,
             // so the record of a player who never saved is only ever inserted, never upserted.
             work.exec_prepared("insert_save_if_none", account_id,
-                               record_text(save_balances::minimal_record(username)), now);
+                               stored_record_text(save_balances::minimal_record(username)), now);
             stored = lock_save(work, account_id);
         }
-        auto record = stored ? parse_record(*stored) : std::nullopt;
-        if (!record) {
-            return gift_accepted::save_damaged;
+        auto credit = credit_for_gift(stored, username, gift_type, amount);
+        if (credit.outcome != gift_accepted::accepted) {
+            return credit.outcome;
         }
-        auto credited = save_balances::checked_add(save_balances::read(*record, gift_type), amount);
-        if (!credited) {
-            return gift_accepted::overflow;
-        }
-        save_balances::write(*record, gift_type, *credited);
-        work.exec_prepared("put_save", account_id, record_text(*record), now);
+        work.exec_prepared("put_save", account_id, credit.record, now);
         work.commit();
         return gift_accepted::accepted;
     });

@@ -1,62 +1,23 @@
 #include "storage/sqlite/sqlite_storage.h"
 
-#include "storage/save_balances.h"
+#include "storage/account_columns.h"
+#include "storage/gift_balance_change.h"
+#include "storage/search_pattern.h"
 #include "storage/sqlite/migrations.h"
 
 namespace glimmerfen::service {
 
 namespace {
 
-constexpr const char* ACCOUNT_COLUMNS =
-    "a.id, a.email, a.username, a.password_hash, a.verified, a.code_hash, a.code_expires_at, "
-    "a.code_attempts, a.restriction, a.restriction_message, a.code_sent_at";
-constexpr int ACCOUNT_COLUMN_COUNT = 11;
-
-// A search text used as a LIKE pattern matches itself only: its own wildcards are escaped.
-std::string contains_pattern(const std::string& text) {
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern += '\\';
-        }
-        pattern += c;
+// The account columns of a row of a statement, for read_account.
+struct sqlite_row {
+    const sqlite_statement& statement;
+    std::int64_t int64(int column) const { return statement.column_int64(column); }
+    std::string text(int column) const { return statement.column_text(column); }
+    std::optional<std::string> optional_text(int column) const {
+        return statement.column_optional_text(column);
     }
-    return pattern + "%";
-}
-
-// A stored save this service wrote itself, or nothing when damage left it unreadable.
-std::optional<save_balances::json> parse_record(const std::string& text) {
-    auto record = save_balances::json::parse(text, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
-        return std::nullopt;
-    }
-    return record;
-}
-
-std::string record_text(const save_balances::json& record) {
-    return record.dump(-1, ' ', false, save_balances::json::error_handler_t::replace);
-}
-
-std::string account_query(const char* tail) {
-    return std::string("SELECT ") + ACCOUNT_COLUMNS + " " + tail;
-}
-
-account read_account(const sqlite_statement& row) {
-    account result;
-    result.id = row.column_int64(0);
-    result.email = row.column_text(1);
-    result.username = row.column_text(2);
-    result.password_hash = row.column_text(3);
-    result.verified = row.column_int64(4) != 0;
-    result.code_hash = row.column_optional_text(5);
-    result.code_expires_at = row.column_int64(6);
-    result.code_attempts = static_cast<int>(row.column_int64(7));
-    if (auto status = row.column_optional_text(8)) {
-        result.restricted = restriction{*status, row.column_optional_text(9)};
-    }
-    result.code_sent_at = row.column_int64(10);
-    return result;
-}
+};
 
 void configure(sqlite_connection& connection) {
     if (connection.query_text("PRAGMA journal_mode = WAL") != "wal") {
@@ -206,7 +167,7 @@ std::optional<account> sqlite_storage::find_account(const std::string& email) {
     if (!query->step()) {
         return std::nullopt;
     }
-    return read_account(statements_->find_account);
+    return read_account(sqlite_row{statements_->find_account});
 }
 
 registration_outcome sqlite_storage::register_pending(const pending_account& pending) {
@@ -318,7 +279,7 @@ std::optional<account> sqlite_storage::account_for_session(const std::string& to
         if (!query->step()) {
             return std::nullopt;
         }
-        found = read_account(statements_->account_for_session);
+        found = read_account(sqlite_row{statements_->account_for_session});
         last_used_at = statements_->account_for_session.column_int64(ACCOUNT_COLUMN_COUNT);
     }
     if (now - last_used_at >= rules.refresh_after_seconds) {
@@ -463,19 +424,14 @@ gift_send_result sqlite_storage::send_gift(const gift_request& request) {
         }
         to_account_id = row.column_int64(0);
     }
-    auto stored = read_save(request.from_account_id);
-    auto record = stored ? parse_record(*stored) : save_balances::minimal_record("");
-    if (!record) {
-        result.outcome = gift_sent::save_damaged;
+    auto debit =
+        debit_for_gift(read_save(request.from_account_id), request.gift_type, request.amount);
+    result.balance = debit.balance;
+    if (debit.outcome != gift_sent::sent) {
+        result.outcome = debit.outcome;
         return result;
     }
-    result.balance = save_balances::read(*record, request.gift_type);
-    if (result.balance < request.amount) {
-        result.outcome = gift_sent::not_enough;
-        return result;
-    }
-    save_balances::write(*record, request.gift_type, result.balance - request.amount);
-    write_save(request.from_account_id, record_text(*record), request.now_ms / 1000);
+    write_save(request.from_account_id, debit.record, request.now_ms / 1000);
     result.timestamp = free_gift_time(to_account_id, request.now_ms);
     {
         statement_use insert(statements_->insert_gift);
@@ -514,17 +470,11 @@ gift_accepted sqlite_storage::accept_gift(std::int64_t account_id, std::int64_t 
             return gift_accepted::not_pending;
         }
     }
-    auto stored = read_save(account_id);
-    auto record = stored ? parse_record(*stored) : save_balances::minimal_record(username);
-    if (!record) {
-        return gift_accepted::save_damaged;
+    auto credit = credit_for_gift(read_save(account_id), username, gift_type, amount);
+    if (credit.outcome != gift_accepted::accepted) {
+        return credit.outcome;
     }
-    auto credited = save_balances::checked_add(save_balances::read(*record, gift_type), amount);
-    if (!credited) {
-        return gift_accepted::overflow;
-    }
-    save_balances::write(*record, gift_type, *credited);
-    write_save(account_id, record_text(*record), now);
+    write_save(account_id, credit.record, now);
     transaction.commit();
     return gift_accepted::accepted;
 }

@@ -14,7 +14,6 @@ namespace glimmerfen::visuals {
 
 namespace {
 
-constexpr const char* TRACE_FILE = "visual_debug.txt";
 constexpr int POP_BASE_SIZE = 30;
 constexpr double POP_SECONDS = 0.8;
 constexpr double BURST_FACTORS[] = {0.3, 0.6, 1.0, 0.7, 0.4, 0.1};
@@ -38,7 +37,7 @@ const BubbleTier TIERS[] = {
 constexpr double TIER_FLOORS[] = {0, 100, 1000, 10000};
 
 void trace(const std::string& line) {
-    append_trace_line(TRACE_FILE, line);
+    trace_visuals(line);
 }
 
 // Numbers as the record's JSON writes them: 109 stays "109", 1.5 is "1.5", 2.0 is "2.0".

@@ -12,10 +12,8 @@ namespace glimmerfen::visuals {
 
 namespace {
 
-constexpr const char* TRACE_FILE = "visual_debug.txt";
-
 void trace(const std::string& line) {
-    append_trace_line(TRACE_FILE, line);
+    trace_visuals(line);
 }
 
 const char* flag_text(bool flag) {

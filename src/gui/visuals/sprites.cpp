@@ -19,7 +19,6 @@ namespace glimmerfen::visuals {
 
 namespace {
 
-constexpr const char* TRACE_FILE = "visual_debug.txt";
 constexpr int PLACEHOLDER_LABEL_CHARS = 8;
 
 struct NamedColor {
@@ -72,7 +71,7 @@ constexpr SizedSprite PLAIN_SPRITES[] = {
 };
 
 void trace(const std::string& line) {
-    append_trace_line(TRACE_FILE, line);
+    trace_visuals(line);
 }
 
 std::string lower(std::string text) {

@@ -12,6 +12,8 @@ namespace {
 constexpr const char* DEBUG_LOG_FILE = "debug.log";
 constexpr const char* BUBBLE_RATE_TRACE_FILE = "bps_debug.log";
 constexpr const char* LIBRARY_TRACE_FILE = "library_debug.txt";
+constexpr const char* VISUAL_TRACE_FILE = "visual_debug.txt";
+constexpr const char* SERVICE_TRACE_FILE = "cloud_save_debug.log";
 
 std::string local_timestamp() {
     std::time_t now = std::time(nullptr);
@@ -38,6 +40,14 @@ void trace_bubble_rate(std::string_view line) {
 
 void trace_library(std::string_view line) {
     write_trace_line(LIBRARY_TRACE_FILE, line);
+}
+
+void trace_visuals(std::string_view line) {
+    write_trace_line(VISUAL_TRACE_FILE, line);
+}
+
+void trace_service_call(std::string_view line) {
+    write_trace_line(SERVICE_TRACE_FILE, line);
 }
 
 void append_trace_line(const std::string& file_name, std::string_view line) {

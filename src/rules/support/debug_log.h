@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-// The game's diagnostic files, every one of the rules' named here: debug.log for events worth a
-// timestamp, bps_debug.log for the bubble rate, library_debug.txt for the library. Trace files are
+// The game's diagnostic files, every one named here: debug.log for events worth a timestamp,
+// bps_debug.log for the bubble rate, library_debug.txt for the library, visual_debug.txt for the
+// bubbles drawn, cloud_save_debug.log for the calls to the game service. Trace files are
 // a diagnostic aid: a failure to write one never stops the game. Lines are buffered and the files
 // kept to a bounded size (trace_file.h).
 
@@ -18,6 +19,13 @@ void trace_bubble_rate(std::string_view line);
 
 // Appends one line to library_debug.txt in the working directory, the library's own trace.
 void trace_library(std::string_view line);
+
+// Appends one line to visual_debug.txt in the working directory: what the bubble visuals drew.
+void trace_visuals(std::string_view line);
+
+// Appends one line to cloud_save_debug.log in the working directory: the cloud save's and the
+// gifts' calls to the game service, step by step.
+void trace_service_call(std::string_view line);
 
 // Appends one line to a plain trace file in the working directory, for the layers above the
 // rules that keep traces of their own.
