@@ -2,7 +2,6 @@
 #include <sodium.h>
 
 #include <regex>
-#include <thread>
 
 #include "accounts/accounts.h"
 #include "accounts/login_limiter.h"
@@ -181,28 +180,16 @@ TEST_F(AccountsTest, UnknownAddressOrAlreadyUsedCodeIsAnInvalidCode) {
         false);
 }
 
-TEST(AccountExpiryTest, AnExpiredCodeIsRefusedAndANewRegistrationRenewsIt) {
+// The service takes the code lifetime from its command line and says it in the mail; the expiry
+// itself is tested on a clock the test moves (AccountRulesTest), never by waiting.
+TEST(AccountExpiryTest, TheCodeLifetimeComesFromTheCommandLine) {
     temp_dir dir;
     service_process service(dir.path() / "data", {"--code-ttl-seconds", "1"});
     auto client = service.client();
-    const json registration{
-        {"email", "wren@example.com"}, {"password", GOOD_PASSWORD}, {"username", "Wren"}};
-    post(client, REGISTER, registration);
-    auto code = last_code_for(service, "wren@example.com");
+    post(client, REGISTER,
+         {{"email", "wren@example.com"}, {"password", GOOD_PASSWORD}, {"username", "Wren"}});
     EXPECT_NE(service.last_mail_to("wren@example.com").find("expires in 1 second"),
               std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(post(client, CONFIRM, {{"email", "wren@example.com"}, {"code", code}}).body,
-              json({{"success", false},
-                    {"message",
-                     "Verification code has expired. Please register again to get a new code."}}));
-
-    post(client, REGISTER, registration);
-    EXPECT_EQ(
-        post(client, CONFIRM,
-             {{"email", "wren@example.com"}, {"code", last_code_for(service, "wren@example.com")}})
-            .body["success"],
-        true);
 }
 
 TEST_F(AccountsTest, MissingOrIllTypedFieldsAnswer400) {
@@ -341,6 +328,19 @@ TEST_F(AccountRulesTest, APendingCodeIsResentAtMostOnceAMinuteAndOnlyToItsOwnPas
     }
     EXPECT_TRUE(accounts.confirm(EMAIL, last_code()).success);
     EXPECT_EQ(accounts.login(EMAIL, GOOD_PASSWORD, "203.0.113.7").username, "Wren");
+}
+
+TEST_F(AccountRulesTest, AnExpiredCodeIsRefusedAndANewRegistrationRenewsIt) {
+    register_player(GOOD_PASSWORD);
+    auto code = last_code();
+    now += settings().code_lifetime_seconds;
+    auto refused = accounts.confirm(EMAIL, code);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message,
+              "Verification code has expired. Please register again to get a new code.");
+
+    register_player(GOOD_PASSWORD);
+    EXPECT_TRUE(accounts.confirm(EMAIL, last_code()).success);
 }
 
 TEST_F(AccountRulesTest, ACodeThatCouldNotBeMailedMayBeAskedForAgainAtOnce) {
