@@ -30,6 +30,10 @@ TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
     httplib::SSLClient verified("127.0.0.1", service.port());
     verified.set_ca_cert_path((dir.path() / "cert.pem").c_str());
     verified.enable_server_certificate_verification(true);
+    // As generous as the other tests' clients: a registration hashes a password, which a busy
+    // machine can take seconds over.
+    verified.set_connection_timeout(5);
+    verified.set_read_timeout(20);
     auto answer = verified.Post(
         "/prod/auth/register",
         json{{"email", "wren@example.com"}, {"password", GOOD_PASSWORD}, {"username", "Wren"}}
