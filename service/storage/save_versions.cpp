@@ -6,8 +6,11 @@
 namespace glimmerfen::service {
 
 // Whole days as the prune's SQL counts them (saved_at / 86400): times here are never before 1970.
-std::int64_t first_kept_day_start(std::int64_t now) {
-    return (now / SECONDS_PER_DAY - (KEPT_DAYS - 1)) * SECONDS_PER_DAY;
+prune_bounds prune_bounds_for(const save_version& added, std::int64_t now) {
+    prune_bounds bounds;
+    bounds.first_day_start = (now / SECONDS_PER_DAY - (KEPT_DAYS - 1)) * SECONDS_PER_DAY;
+    bounds.added_day = added.saved_at / SECONDS_PER_DAY;
+    return bounds;
 }
 
 std::optional<std::string> text_of(const std::optional<stored_save>& save) {

@@ -9,15 +9,26 @@
 namespace glimmerfen::service {
 
 // Which earlier saves an account keeps: its newest KEPT_NEWEST versions, and the newest version
-// of each UTC day for KEPT_DAYS days (the day of the write and the days before it). Both
-// databases prune by this rule right after adding a version, in the write's own transaction, so
-// an account never holds more than KEPT_NEWEST + KEPT_DAYS of them.
+// of each UTC day for KEPT_DAYS days (the day of the write and the days before it), so at most
+// KEPT_NEWEST + KEPT_DAYS - 1 (today's newest is also the newest of all). Every write that adds
+// a version prunes in its own transaction, reading only that account's rows.
 inline constexpr int KEPT_NEWEST = 20;
 inline constexpr int KEPT_DAYS = 30;
 inline constexpr std::int64_t SECONDS_PER_DAY = 24 * 3600;
 
-// The first second of the oldest day whose newest version is still kept at `now`.
-std::int64_t first_kept_day_start(std::int64_t now);
+// What the prune binds. It runs just before the version is added, as if that version were there
+// already: the added one will be the newest of all and of its day, so of the rows before it the
+// newest KEPT_NEWEST - 1 stay, and the newest of each kept day other than the added one's. On
+// PostgreSQL this lets the prune, the addition and the new save go as one statement.
+struct prune_bounds {
+    std::int64_t newest_kept = KEPT_NEWEST - 1;
+    // The first second of the oldest day whose newest version is kept.
+    std::int64_t first_day_start = 0;
+    // The day (seconds / SECONDS_PER_DAY) of the version being added.
+    std::int64_t added_day = 0;
+};
+
+prune_bounds prune_bounds_for(const save_version& added, std::int64_t now);
 
 // A save as stored, with the time it was written: what becomes a version when it is replaced.
 struct stored_save {

@@ -4,6 +4,31 @@ namespace glimmerfen::service {
 
 namespace {
 
+// The statements that read an account's versions run unprepared, so that each is planned for the
+// table as it is then. PostgreSQL keeps a prepared statement's generic plan for the life of the
+// connection; one made while save_versions was nearly empty (a new database, or one just
+// upgraded) scans the whole table, and kept doing so on every save until an ANALYZE.
+//
+// The prune, the new version and the new save go in one round trip. Every part sees the rows as
+// they were before the statement: the prune does not see the version being added (prune_bounds
+// allows for it), and the version copies the save being replaced within the server rather than
+// having it sent back. The prune reads only the account's own rows, through the (account_id, id)
+// index.
+constexpr const char* REPLACE_SAVE =
+    "WITH pruned AS (DELETE FROM save_versions WHERE account_id = $1 "
+    "AND id NOT IN (SELECT id FROM save_versions WHERE account_id = $1 "
+    "ORDER BY id DESC LIMIT $2) "
+    "AND id NOT IN (SELECT max(id) FROM save_versions WHERE account_id = $1 "
+    "AND saved_at >= $3 AND saved_at / 86400 <> $4 GROUP BY saved_at / 86400)), "
+    "kept AS (INSERT INTO save_versions (account_id, saved_at, bytes, bubbles, diamonds, "
+    "rubies, game_state) SELECT account_id, updated_at, $5, $6, $7, $8, game_state "
+    "FROM saves WHERE account_id = $1) "
+    "UPDATE saves SET game_state = $9, updated_at = $10 WHERE account_id = $1";
+
+constexpr const char* LIST_VERSIONS =
+    "SELECT id, saved_at, bytes, bubbles, diamonds, rubies FROM save_versions "
+    "WHERE account_id = $1 ORDER BY id DESC";
+
 save_version read_version(const pqxx::row& row) {
     return {row[0].as<std::int64_t>(), row[1].as<std::int64_t>(), row[2].as<std::int64_t>(),
             row[3].as<std::int64_t>(), row[4].as<std::int64_t>(), row[5].as<std::int64_t>()};
@@ -18,23 +43,6 @@ std::vector<prepared_statement> save_version_statements() {
         {"insert_save_if_none",
          "INSERT INTO saves (account_id, game_state, updated_at) VALUES ($1, $2, $3) "
          "ON CONFLICT (account_id) DO NOTHING RETURNING account_id"},
-        // The replaced text is copied within the server rather than sent back to it.
-        {"keep_version",
-         "INSERT INTO save_versions (account_id, saved_at, bytes, bubbles, diamonds, rubies, "
-         "game_state) SELECT account_id, updated_at, $2, $3, $4, $5, game_state FROM saves "
-         "WHERE account_id = $1"},
-        {"update_save", "UPDATE saves SET game_state = $2, updated_at = $3 WHERE account_id = $1"},
-        // Reads only the account's own rows, through the (account_id, id) index: the newest by
-        // id, and the newest of each day within the kept days.
-        {"prune_versions",
-         "DELETE FROM save_versions WHERE account_id = $1 "
-         "AND id NOT IN (SELECT id FROM save_versions WHERE account_id = $1 "
-         "ORDER BY id DESC LIMIT $2) "
-         "AND id NOT IN (SELECT max(id) FROM save_versions WHERE account_id = $1 "
-         "AND saved_at >= $3 GROUP BY saved_at / 86400)"},
-        {"list_versions",
-         "SELECT id, saved_at, bytes, bubbles, diamonds, rubies FROM save_versions "
-         "WHERE account_id = $1 ORDER BY id DESC"},
         {"find_version",
          "SELECT id, saved_at, bytes, bubbles, diamonds, rubies, account_id, game_state "
          "FROM save_versions WHERE id = $1"},
@@ -60,15 +68,15 @@ void replace_save(pqxx::transaction_base& work, std::int64_t account_id,
         return;
     }
     auto version = version_of(*replaced);
-    work.exec_prepared("keep_version", account_id, version.bytes, version.bubbles, version.diamonds,
-                       version.rubies);
-    work.exec_prepared("prune_versions", account_id, KEPT_NEWEST, first_kept_day_start(now));
-    work.exec_prepared("update_save", account_id, game_state, now);
+    auto bounds = prune_bounds_for(version, now);
+    work.exec_params(REPLACE_SAVE, account_id, bounds.newest_kept, bounds.first_day_start,
+                     bounds.added_day, version.bytes, version.bubbles, version.diamonds,
+                     version.rubies, game_state, now);
 }
 
 std::vector<save_version> list_versions(pqxx::transaction_base& work, std::int64_t account_id) {
     std::vector<save_version> versions;
-    for (const auto& row : work.exec_prepared("list_versions", account_id)) {
+    for (const auto& row : work.exec_params(LIST_VERSIONS, account_id)) {
         versions.push_back(read_version(row));
     }
     return versions;

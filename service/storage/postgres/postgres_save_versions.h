@@ -12,7 +12,8 @@
 
 namespace glimmerfen::service {
 
-// The statements below use, prepared on every connection beside the storage's own.
+// The prepared statements of the functions below, prepared on every connection beside the
+// storage's own.
 std::vector<prepared_statement> save_version_statements();
 
 // The account's save, locked until the transaction ends: a second writer of the account, on

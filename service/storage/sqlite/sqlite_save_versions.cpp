@@ -16,8 +16,7 @@ save_version read_version(const sqlite_statement& row, int first) {
 
 }  // namespace
 
-// The prune reads only the account's own rows, through the (account_id, id) index: the newest
-// by id, and the newest of each day within the kept days.
+// The prune reads only the account's own rows, through the (account_id, id) index.
 sqlite_save_versions::sqlite_save_versions(sqlite3* db)
     : insert_(db,
               "INSERT INTO save_versions (account_id, saved_at, bytes, bubbles, diamonds, rubies, "
@@ -27,7 +26,7 @@ sqlite_save_versions::sqlite_save_versions(sqlite3* db)
              "AND id NOT IN (SELECT id FROM save_versions WHERE account_id = ?1 "
              "ORDER BY id DESC LIMIT ?2) "
              "AND id NOT IN (SELECT max(id) FROM save_versions WHERE account_id = ?1 "
-             "AND saved_at >= ?3 GROUP BY saved_at / 86400)"),
+             "AND saved_at >= ?3 AND saved_at / 86400 <> ?4 GROUP BY saved_at / 86400)"),
       list_(db, "SELECT " + VERSION_COLUMNS +
                     " FROM save_versions WHERE account_id = ?1 ORDER BY id DESC"),
       find_(db, "SELECT " + VERSION_COLUMNS +
@@ -36,22 +35,24 @@ sqlite_save_versions::sqlite_save_versions(sqlite3* db)
 void sqlite_save_versions::keep(std::int64_t account_id, const stored_save& replaced,
                                 std::int64_t now) {
     auto version = version_of(replaced);
+    auto bounds = prune_bounds_for(version, now);
     {
-        statement_use insert(insert_);
-        insert->bind(1, account_id)
-            .bind(2, version.saved_at)
-            .bind(3, version.bytes)
-            .bind(4, version.bubbles)
-            .bind(5, version.diamonds)
-            .bind(6, version.rubies)
-            .bind(7, replaced.game_state);
-        insert->execute();
+        statement_use prune(prune_);
+        prune->bind(1, account_id)
+            .bind(2, bounds.newest_kept)
+            .bind(3, bounds.first_day_start)
+            .bind(4, bounds.added_day);
+        prune->execute();
     }
-    statement_use prune(prune_);
-    prune->bind(1, account_id)
-        .bind(2, static_cast<std::int64_t>(KEPT_NEWEST))
-        .bind(3, first_kept_day_start(now));
-    prune->execute();
+    statement_use insert(insert_);
+    insert->bind(1, account_id)
+        .bind(2, version.saved_at)
+        .bind(3, version.bytes)
+        .bind(4, version.bubbles)
+        .bind(5, version.diamonds)
+        .bind(6, version.rubies)
+        .bind(7, replaced.game_state);
+    insert->execute();
 }
 
 std::vector<save_version> sqlite_save_versions::list(std::int64_t account_id) {
