@@ -155,10 +155,10 @@ int restore_save_version(const restore_save_options& options) {
         return report_unrestored(options, email, result.outcome);
     }
     const auto& version = result.version;
-    std::cout << "The save of " << email << " is now version " << version.id << " (saved "
-              << utc_text(version.saved_at) << ": " << version.bubbles << " bubbles, "
-              << version.diamonds << " diamonds, " << version.rubies
-              << " rubies); the save it replaced is kept as the newest version" << std::endl;
+    std::cout << "Restored version " << version.id << " (saved " << utc_text(version.saved_at)
+              << ": " << version.bubbles << " bubbles, " << version.diamonds << " diamonds, "
+              << version.rubies << " rubies) as the save of " << email
+              << "; the save it replaced is kept as the newest version" << std::endl;
     return 0;
 }
 
