@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "late_game_record.h"
 #include "leaderboard/leaderboard.h"
 #include "leaderboard/leaderboard_index.h"
 #include "leaderboard/redis_connection.h"
@@ -31,43 +32,6 @@ using namespace glimmerfen::testing;
 
 const std::string PLAYER = "bench@example.com";
 constexpr std::int64_t PLAYER_BUBBLES = 1'000'000;  // about the median of the seeded counts
-
-// A late-game record: many upgrades, pets, weapons and a full library.
-json typical_save() {
-    json upgrades = json::object();
-    for (int i = 0; i < 30; ++i) {
-        upgrades["upgrade_" + std::to_string(i)] = {{"level", 40 + i},
-                                                    {"cost", std::to_string(1000 * i + 115)}};
-    }
-    json pets = json::object();
-    for (int i = 0; i < 12; ++i) {
-        pets["pet_" + std::to_string(i)] = {{"level", i},
-                                            {"hunger", 0.25 * (i % 4)},
-                                            {"element", "water"},
-                                            {"last_fed", 1700000000.5 + i}};
-    }
-    json weapons = json::object();
-    for (int i = 0; i < 15; ++i) {
-        weapons["weapon_" + std::to_string(i)] = {{"level", i + 1}, {"element", "fire"}};
-    }
-    json spells = json::array();
-    for (int i = 0; i < 40; ++i) {
-        spells.push_back({{"name", "spell_" + std::to_string(i)},
-                          {"power", 1.5 * i},
-                          {"learned_at", 1700000000 + i}});
-    }
-    return {{"bubbleCount", "987654321098"},
-            {"rubies", "1234"},
-            {"diamonds", 5678},
-            {"weeklyBubbles", "123456.5"},
-            {"bubblesPerSecond", 98765.25},
-            {"upgrades", upgrades},
-            {"pets", pets},
-            {"weapons", weapons},
-            {"learnedSpells", spells},
-            {"library", {{"books", 120}, {"artifacts", json::array({"orb", "quill", "lens"})}}},
-            {"username", "Bench Player"}};
-}
 
 std::string resident_memory(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -202,7 +166,7 @@ deployment& deployment_of(std::int64_t backend, std::int64_t players) {
 // them, and each save is read back through the instance that did not write it.
 void BM_SaveRoundTrip(benchmark::State& state) {
     auto& setup = deployment_of(state.range(0), state.range(1));
-    const json body{{"userId", PLAYER}, {"gameState", typical_save()}};
+    const json body{{"userId", PLAYER}, {"gameState", glimmerfen::bench::late_game_record()}};
     const auto text = body.dump();
     const auto path = with_user("/prod/save", PLAYER);
     for (auto _ : state) {

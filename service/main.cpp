@@ -25,7 +25,13 @@ int dispatch(const command& chosen) {
     if (const auto* unrestrict = std::get_if<unrestrict_options>(&chosen)) {
         return unrestrict_account(*unrestrict);
     }
-    return seed_leaderboard(std::get<seed_options>(chosen));
+    if (const auto* seed = std::get_if<seed_options>(&chosen)) {
+        return seed_leaderboard(*seed);
+    }
+    if (const auto* versions = std::get_if<save_versions_options>(&chosen)) {
+        return list_save_versions(*versions);
+    }
+    return restore_save_version(std::get<restore_save_options>(chosen));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "operator_commands.h"
 
 #include <cmath>
+#include <ctime>
+#include <iomanip>
 #include <iostream>
 #include <random>
 
@@ -47,6 +49,45 @@ int report_unknown(const std::string& email) {
     return 1;
 }
 
+// "2026-12-15 07:20:42 UTC": support staff compare it with what the player remembers.
+std::string utc_text(std::int64_t seconds) {
+    auto time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+void print_versions(const std::vector<save_version>& versions) {
+    std::cout << std::setw(10) << "version"
+              << "  " << std::setw(23) << std::left << "saved at" << std::right << std::setw(10)
+              << "bytes" << std::setw(22) << "bubbles" << std::setw(20) << "diamonds"
+              << std::setw(20) << "rubies"
+              << "\n";
+    for (const auto& version : versions) {
+        std::cout << std::setw(10) << version.id << "  " << std::setw(23) << std::left
+                  << utc_text(version.saved_at) << std::right << std::setw(10) << version.bytes
+                  << std::setw(22) << version.bubbles << std::setw(20) << version.diamonds
+                  << std::setw(20) << version.rubies << "\n";
+    }
+    std::cout << std::flush;
+}
+
+int report_unrestored(const restore_save_options& options, const std::string& email,
+                      save_restored outcome) {
+    std::cerr << "glimmerfen-service: ";
+    if (outcome == save_restored::damaged) {
+        std::cerr << "version " << options.version << " cannot be read; nothing was changed";
+    } else if (outcome == save_restored::not_yours) {
+        std::cerr << "version " << options.version << " belongs to another account, not " << email;
+    } else {
+        std::cerr << email << " has no kept version " << options.version << " (see save-versions)";
+    }
+    std::cerr << std::endl;
+    return 1;
+}
+
 // Bubble counts spread over many orders of magnitude, as real balances are.
 std::vector<seeded_player> seed_batch(std::int64_t first, std::int64_t count,
                                       std::mt19937_64& random) {
@@ -82,6 +123,42 @@ int unrestrict_account(const unrestrict_options& options) {
     }
     tell_running_services(options.database_url, options.data_dir);
     std::cout << "Account " << email << " is no longer restricted" << std::endl;
+    return 0;
+}
+
+int list_save_versions(const save_versions_options& options) {
+    auto store = open_existing_storage(options.database_url, options.data_dir);
+    auto email = normalise_email(options.email);
+    auto player = store->find_account(email);
+    if (!player) {
+        return report_unknown(email);
+    }
+    auto versions = store->save_versions(player->id);
+    if (versions.empty()) {
+        std::cout << "No earlier saves are kept for " << email << std::endl;
+        return 0;
+    }
+    std::cout << "Earlier saves of " << email << ", newest first:\n";
+    print_versions(versions);
+    return 0;
+}
+
+int restore_save_version(const restore_save_options& options) {
+    auto store = open_existing_storage(options.database_url, options.data_dir);
+    auto email = normalise_email(options.email);
+    auto player = store->find_account(email);
+    if (!player) {
+        return report_unknown(email);
+    }
+    auto result = store->restore_save(player->id, options.version, system_unix_time());
+    if (result.outcome != save_restored::restored) {
+        return report_unrestored(options, email, result.outcome);
+    }
+    const auto& version = result.version;
+    std::cout << "Restored version " << version.id << " (saved " << utc_text(version.saved_at)
+              << ": " << version.bubbles << " bubbles, " << version.diamonds << " diamonds, "
+              << version.rubies << " rubies) as the save of " << email
+              << "; the save it replaced is kept as the newest version" << std::endl;
     return 0;
 }
 

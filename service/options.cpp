@@ -18,6 +18,10 @@ constexpr const char* USAGE = R"(Usage:
       Lifts a restriction.
   glimmerfen-service seed-leaderboard --data-dir DIR --players N
       Fills a new, empty data folder with N synthetic players (for load tests).
+  glimmerfen-service save-versions --data-dir DIR --email ADDR
+      Lists the earlier saves kept for an account, newest first.
+  glimmerfen-service restore-save --data-dir DIR --email ADDR --version N
+      Makes the account's earlier save N its save again; the save it replaces is kept.
   Each command takes --database URL in place of --data-dir for a PostgreSQL database.
 
 Options:
@@ -255,6 +259,23 @@ seed_options parse_seed(flag_reader& flags) {
     return options;
 }
 
+save_versions_options parse_save_versions(flag_reader& flags) {
+    save_versions_options options;
+    parse_store(flags, options.data_dir, options.database_url);
+    options.email = flags.take_required("--email");
+    flags.expect_nothing_left();
+    return options;
+}
+
+restore_save_options parse_restore_save(flag_reader& flags) {
+    restore_save_options options;
+    parse_store(flags, options.data_dir, options.database_url);
+    options.email = flags.take_required("--email");
+    options.version = parse_number("--version", flags.take_required("--version"), 1, INT64_MAX);
+    flags.expect_nothing_left();
+    return options;
+}
+
 }  // namespace
 
 command parse_command_line(int argc, const char* const* argv) {
@@ -275,6 +296,12 @@ command parse_command_line(int argc, const char* const* argv) {
     }
     if (verb == "seed-leaderboard") {
         return parse_seed(flags);
+    }
+    if (verb == "save-versions") {
+        return parse_save_versions(flags);
+    }
+    if (verb == "restore-save") {
+        return parse_restore_save(flags);
     }
     throw usage_error("unknown command: " + verb);
 }

@@ -65,10 +65,23 @@ struct seed_options {
     std::int64_t players = 0;
 };
 
+struct save_versions_options {
+    std::string data_dir;
+    std::optional<std::string> database_url;
+    std::string email;
+};
+
+struct restore_save_options {
+    std::string data_dir;
+    std::optional<std::string> database_url;
+    std::string email;
+    std::int64_t version = 0;
+};
+
 struct help_request {};
 
-using command =
-    std::variant<help_request, run_options, restrict_options, unrestrict_options, seed_options>;
+using command = std::variant<help_request, run_options, restrict_options, unrestrict_options,
+                             seed_options, save_versions_options, restore_save_options>;
 
 // Throws usage_error with a readable reason.
 command parse_command_line(int argc, const char* const* argv);

@@ -68,6 +68,76 @@ void fetch_save(const httplib::Request& request, httplib::Response& response,
     send_json_text(response, 200, "{\"success\":true,\"gameState\":" + *saved + "}");
 }
 
+// A version as the game lists it; savedAt in Unix seconds.
+json version_json(const save_version& version) {
+    return json{{"version", version.id},        {"savedAt", version.saved_at},
+                {"bytes", version.bytes},       {"bubbles", version.bubbles},
+                {"diamonds", version.diamonds}, {"rubies", version.rubies}};
+}
+
+// Restricted players are answered as fetch_save answers them: listing is a read.
+void list_versions(const httplib::Request& request, httplib::Response& response,
+                   service_context& context) {
+    auto player = require_session(request, context.accounts);
+    require_owner(player, require_query(request, "userId"));
+    if (player.restricted) {
+        answer_restricted(player, 200, response, context);
+        return;
+    }
+    json versions = json::array();
+    for (const auto& version : context.store.save_versions(player.id)) {
+        versions.push_back(version_json(version));
+    }
+    send_json(response, 200, json{{"success", true}, {"versions", versions}});
+}
+
+[[noreturn]] void refuse_restore(save_restored outcome) {
+    switch (outcome) {
+        case save_restored::not_found:
+            throw http_error(404, json{{"success", false},
+                                       {"error", "VERSION_NOT_FOUND"},
+                                       {"message", "That earlier save is no longer kept."}});
+        case save_restored::not_yours:
+            throw http_error(403,
+                             json{{"success", false},
+                                  {"error", "FORBIDDEN"},
+                                  {"message", "That earlier save belongs to another player."}});
+        case save_restored::damaged:
+        case save_restored::restored:
+            break;
+    }
+    throw http_error(500, json{{"success", false},
+                               {"error", "SAVE_DAMAGED"},
+                               {"message",
+                                "That earlier save cannot be read; your game was not changed. "
+                                "Please contact support."}});
+}
+
+// Restricted players are refused as store_save refuses them: a restore writes the save.
+void restore_version(const httplib::Request& request, httplib::Response& response,
+                     service_context& context) {
+    auto player = require_session(request, context.accounts);
+    auto body = parse_body(request);
+    auto user_id = require_string(body, "userId");
+    auto version_id = require_whole_number(body, "version", 1);
+    require_owner(player, user_id);
+    if (player.restricted) {
+        answer_restricted(player, 403, response, context);
+        return;
+    }
+    auto restored = context.store.restore_save(player.id, version_id, context.clock());
+    if (restored.outcome != save_restored::restored) {
+        refuse_restore(restored.outcome);
+    }
+    const auto& version = restored.version;
+    send_json(response, 200,
+              json{{"success", true},
+                   {"savedAt", version.saved_at},
+                   {"bubbles", version.bubbles},
+                   {"diamonds", version.diamonds},
+                   {"rubies", version.rubies}});
+}
+
 }  // namespace
 
 void add_save_routes(httplib::Server& server, service_context& context) {
@@ -78,6 +148,14 @@ void add_save_routes(httplib::Server& server, service_context& context) {
     server.Get(path, [&context](const httplib::Request& request, httplib::Response& response) {
         fetch_save(request, response, context);
     });
+    server.Get(path + "/versions",
+               [&context](const httplib::Request& request, httplib::Response& response) {
+                   list_versions(request, response, context);
+               });
+    server.Post(path + "/restore",
+                [&context](const httplib::Request& request, httplib::Response& response) {
+                    restore_version(request, response, context);
+                });
 }
 
 }  // namespace glimmerfen::service

@@ -103,6 +103,26 @@ struct found_player {
     std::int64_t bubbles = 0;
 };
 
+// An earlier state of a player's stored save: when it was saved, its size and its balances as
+// the record held them.
+struct save_version {
+    std::int64_t id = 0;
+    std::int64_t saved_at = 0;
+    std::int64_t bytes = 0;
+    std::int64_t bubbles = 0;
+    std::int64_t diamonds = 0;
+    std::int64_t rubies = 0;
+};
+
+// `not_yours`: the version exists but is another account's. `damaged`: its text is no longer a
+// JSON object, so restoring it would leave a save the game cannot load.
+enum class save_restored { restored, not_found, not_yours, damaged };
+
+struct save_restore_result {
+    save_restored outcome = save_restored::not_found;
+    save_version version;
+};
+
 // Everything the service keeps. Each call is atomic on its own; implementations serialise access.
 class storage {
   public:
@@ -136,9 +156,16 @@ class storage {
     virtual void remove_session(const std::string& token_hash) = 0;
     virtual void remove_expired_sessions(std::int64_t now, const session_rules& rules) = 0;
 
+    // Every write of a save (this one, a gift's, a restore's) keeps the save it replaces as a
+    // version and prunes the account's versions as save_versions.h says, in one transaction.
     virtual void put_save(std::int64_t account_id, const std::string& game_state,
                           std::int64_t now) = 0;
     virtual std::optional<std::string> get_save(std::int64_t account_id) = 0;
+    // The account's versions, newest first.
+    virtual std::vector<save_version> save_versions(std::int64_t account_id) = 0;
+    // Makes the account's own version `version_id` its save again, or changes nothing.
+    virtual save_restore_result restore_save(std::int64_t account_id, std::int64_t version_id,
+                                             std::int64_t now) = 0;
 
     virtual std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) = 0;
     virtual void put_leaderboard_entry(const leaderboard_entry& entry) = 0;

@@ -79,7 +79,7 @@ TEST_F(PostgresStorageTest, MigrationsRunOnceEachInOrderEvenWhenInstancesStartTo
     first.reset();
     second.reset();
     server.execute(name,
-                   "DROP TABLE gifts, leaderboard, saves, sessions, accounts, "
+                   "DROP TABLE save_versions, gifts, leaderboard, saves, sessions, accounts, "
                    "schema_migrations");
     std::vector<std::thread> starting;
     std::atomic<int> failures{0};
@@ -99,13 +99,13 @@ TEST_F(PostgresStorageTest, MigrationsRunOnceEachInOrderEvenWhenInstancesStartTo
     EXPECT_EQ(server.query(name,
                            "SELECT string_agg(version::text, ',' ORDER BY version) "
                            "FROM schema_migrations"),
-              "1,2,3");
+              "1,2,3,4");
     EXPECT_EQ(count("SELECT count(*) FROM information_schema.columns WHERE table_name = "
                     "'accounts' AND column_name = 'code_sent_at'"),
               1)
         << "the second step ran after the first";
 
-    server.execute(name, "INSERT INTO schema_migrations VALUES (4, 0)");
+    server.execute(name, "INSERT INTO schema_migrations VALUES (5, 0)");
     try {
         postgres_storage newer(url());
         ADD_FAILURE() << "a schema from a newer service was accepted";
@@ -171,6 +171,22 @@ TEST_F(PostgresStorageTest, ConcurrentSendsNeverSpendMoreThanTheBalanceAndTakeDi
     }
     EXPECT_EQ(times,
               (std::set<std::int64_t>{1'700'000'000'000, 1'700'000'000'001, 1'700'000'000'002}));
+}
+
+TEST_F(PostgresStorageTest, ConcurrentSavesOfOneAccountEachKeepTheSaveTheyReplace) {
+    auto wren = add_verified("wren@example.com", "Wren");
+    // No save yet: the first writers race to insert one, and only one of them may.
+    at_once(8, [&](int i, service::storage& store) {
+        store.put_save(wren, R"({"bubbleCount":")" + std::to_string(i) + R"("})", 100 + i);
+    });
+    std::set<std::int64_t> seen;
+    for (const auto& version : first->save_versions(wren)) {
+        seen.insert(version.bubbles);
+    }
+    EXPECT_EQ(seen.size(), 7u) << "seven of eight saves were replaced, each kept once";
+    auto current = service::save_balances::json::parse(*second->get_save(wren));
+    seen.insert(service::save_balances::read(current, "bubbles"));
+    EXPECT_EQ(seen, (std::set<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(PostgresStorageTest, LimitsHoldAcrossInstances) {

@@ -112,7 +112,8 @@ std::string stored_bytes(const fs::path& data_dir) {
             "SELECT string_agg(row_text, E'\\n') FROM ("
             "SELECT t::text AS row_text FROM accounts t UNION ALL "
             "SELECT t::text FROM sessions t UNION ALL SELECT t::text FROM saves t UNION ALL "
-            "SELECT t::text FROM leaderboard t UNION ALL SELECT t::text FROM gifts t) rows");
+            "SELECT t::text FROM leaderboard t UNION ALL SELECT t::text FROM gifts t UNION ALL "
+            "SELECT t::text FROM save_versions t) rows");
     }
     std::string all;
     for (const auto* suffix : {"", "-wal", "-shm"}) {

@@ -8,6 +8,7 @@
 #include "storage/gift_balance_change.h"
 #include "storage/postgres/postgres_connection_pool.h"
 #include "storage/postgres/postgres_migrations.h"
+#include "storage/postgres/postgres_save_versions.h"
 #include "storage/save_balances.h"
 #include "storage/search_pattern.h"
 #include "storage/stored_record.h"
@@ -24,11 +25,12 @@ constexpr int SCORE_PAGE = 100'000;
 
 // Calls of several statements that must stand or fall together run in a transaction; a call of
 // one statement runs it alone, which PostgreSQL makes atomic by itself, and saves the round trips
-// of BEGIN and COMMIT on the busiest paths (every request's session, every save).
+// of BEGIN and COMMIT on the busiest path (every request's session). A save is several: it keeps
+// the save it replaces as a version.
 using read_committed = pqxx::work;
 using one_statement = pqxx::nontransaction;
 
-const std::vector<prepared_statement> STATEMENTS = {
+const std::vector<prepared_statement> OWN_STATEMENTS = {
     {"find_account", account_query("FROM accounts a WHERE a.email = $1")},
     {"insert_pending",
      "INSERT INTO accounts (email, username, password_hash, verified, code_hash, "
@@ -67,15 +69,7 @@ const std::vector<prepared_statement> STATEMENTS = {
     {"touch_session", "UPDATE sessions SET last_used_at = $2 WHERE token_hash = $1"},
     {"remove_session", "DELETE FROM sessions WHERE token_hash = $1"},
     {"remove_expired_sessions", "DELETE FROM sessions WHERE last_used_at <= $1"},
-    {"put_save",
-     "INSERT INTO saves (account_id, game_state, updated_at) VALUES ($1, $2, $3) "
-     "ON CONFLICT (account_id) DO UPDATE SET game_state = excluded.game_state, "
-     "updated_at = excluded.updated_at"},
-    {"insert_save_if_none",
-     "INSERT INTO saves (account_id, game_state, updated_at) VALUES ($1, $2, $3) "
-     "ON CONFLICT (account_id) DO NOTHING"},
     {"get_save", "SELECT game_state FROM saves WHERE account_id = $1"},
-    {"lock_save", "SELECT game_state FROM saves WHERE account_id = $1 FOR UPDATE"},
     {"get_leaderboard_entry",
      "SELECT bubbles, username, timestamp FROM leaderboard WHERE account_id = $1"},
     {"put_leaderboard_entry",
@@ -115,6 +109,14 @@ const std::vector<prepared_statement> STATEMENTS = {
      "LIMIT $2"},
     {"restricted_accounts", "SELECT id FROM accounts WHERE restriction IS NOT NULL"},
 };
+
+std::vector<prepared_statement> all_statements() {
+    auto statements = OWN_STATEMENTS;
+    for (auto& statement : save_version_statements()) {
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
 
 std::optional<std::string> field_text(const pqxx::field& field) {
     if (field.is_null()) {
@@ -233,15 +235,6 @@ std::string number_array(const std::vector<std::int64_t>& items) {
     return literal + "}";
 }
 
-// The stored save of the account, locked until the transaction ends.
-std::optional<std::string> lock_save(pqxx::transaction_base& work, std::int64_t account_id) {
-    auto rows = work.exec_prepared("lock_save", account_id);
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return rows[0][0].as<std::string>();
-}
-
 }  // namespace
 
 postgres_storage::postgres_storage(const std::string& url, schema wanted) {
@@ -254,7 +247,7 @@ postgres_storage::postgres_storage(const std::string& url, schema wanted) {
         }
         apply_postgres_migrations(*connection);
     }
-    pool_ = std::make_unique<postgres_connection_pool>(url, STATEMENTS, MOST_CONNECTIONS);
+    pool_ = std::make_unique<postgres_connection_pool>(url, all_statements(), MOST_CONNECTIONS);
 }
 
 postgres_storage::~postgres_storage() = default;
@@ -404,8 +397,8 @@ void postgres_storage::remove_expired_sessions(std::int64_t now, const session_r
 
 void postgres_storage::put_save(std::int64_t account_id, const std::string& game_state,
                                 std::int64_t now) {
-    pool_->run<one_statement>([&](pqxx::transaction_base& work) {
-        work.exec_prepared("put_save", account_id, game_state, now);
+    pool_->run<read_committed>([&](pqxx::transaction_base& work) {
+        replace_save(work, account_id, lock_current_save(work, account_id), game_state, now);
         work.commit();
     });
 }
@@ -419,6 +412,26 @@ std::optional<std::string> postgres_storage::get_save(std::int64_t account_id) {
             }
             return rows[0][0].as<std::string>();
         });
+}
+
+std::vector<save_version> postgres_storage::save_versions(std::int64_t account_id) {
+    return pool_->run<one_statement>(
+        [&](pqxx::transaction_base& work) { return list_versions(work, account_id); });
+}
+
+save_restore_result postgres_storage::restore_save(std::int64_t account_id, std::int64_t version_id,
+                                                   std::int64_t now) {
+    return pool_->run<read_committed>([&](pqxx::transaction_base& work) {
+        auto found = find_version(work, version_id);
+        save_restore_result result{restore_outcome(found, account_id), {}};
+        if (result.outcome != save_restored::restored) {
+            return result;
+        }
+        result.version = found->version;
+        replace_save(work, account_id, lock_current_save(work, account_id), found->game_state, now);
+        work.commit();
+        return result;
+    });
 }
 
 std::optional<leaderboard_entry> postgres_storage::get_leaderboard_entry(std::int64_t account_id) {
@@ -495,15 +508,14 @@ gift_send_result postgres_storage::send_gift(const gift_request& request) {
         auto to_account_id = recipient[0][0].as<std::int64_t>();
         // The sender's save stays locked until the commit: a second send, or a save arriving
         // from another instance, waits and then reads the debited balance.
-        auto debit = debit_for_gift(lock_save(work, request.from_account_id), request.gift_type,
-                                    request.amount);
+        auto stored = lock_current_save(work, request.from_account_id);
+        auto debit = debit_for_gift(text_of(stored), request.gift_type, request.amount);
         result.balance = debit.balance;
         if (debit.outcome != gift_sent::sent) {
             result.outcome = debit.outcome;
             return result;
         }
-        work.exec_prepared("put_save", request.from_account_id, debit.record,
-                           request.now_ms / 1000);
+        replace_save(work, request.from_account_id, stored, debit.record, request.now_ms / 1000);
         // The recipient's (account, time) pair is unique: a time another gift holds, or one
         // being taken by another instance right now, moves this gift on by a millisecond.
         for (result.timestamp = request.now_ms;; ++result.timestamp) {
@@ -531,19 +543,14 @@ gift_accepted postgres_storage::accept_gift(std::int64_t account_id, std::int64_
         }
         auto gift_type = taken[0][0].as<std::string>();
         auto amount = taken[0][1].as<std::int64_t>();
-        auto stored = lock_save(work, account_id);
-        if (!stored) {
-            // A first save of the recipient's may arrive meanwhile; it must not be overwritten,
-            // so the record of a player who never saved is only ever inserted, never upserted.
-            work.exec_prepared("insert_save_if_none", account_id,
-                               stored_record_text(save_balances::minimal_record(username)), now);
-            stored = lock_save(work, account_id);
-        }
-        auto credit = credit_for_gift(stored, username, gift_type, amount);
+        // A first save of the recipient's may arrive meanwhile; replace_save never overwrites
+        // it, but runs the accept again to credit that save.
+        auto stored = lock_current_save(work, account_id);
+        auto credit = credit_for_gift(text_of(stored), username, gift_type, amount);
         if (credit.outcome != gift_accepted::accepted) {
             return credit.outcome;
         }
-        work.exec_prepared("put_save", account_id, credit.record, now);
+        replace_save(work, account_id, stored, credit.record, now);
         work.commit();
         return gift_accepted::accepted;
     });

@@ -45,6 +45,9 @@ class postgres_storage : public storage {
     void put_save(std::int64_t account_id, const std::string& game_state,
                   std::int64_t now) override;
     std::optional<std::string> get_save(std::int64_t account_id) override;
+    std::vector<save_version> save_versions(std::int64_t account_id) override;
+    save_restore_result restore_save(std::int64_t account_id, std::int64_t version_id,
+                                     std::int64_t now) override;
 
     std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) override;
     void put_leaderboard_entry(const leaderboard_entry& entry) override;

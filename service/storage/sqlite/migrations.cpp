@@ -83,6 +83,22 @@ CREATE TABLE gifts (
 );
 CREATE INDEX gifts_from ON gifts(from_account_id);
 )sql",
+    // Earlier versions of each save, pruned as they are added (save_versions.h). AUTOINCREMENT,
+    // because a version's number is what a player restores it by: it must never come to mean
+    // another save once the newest row was deleted.
+    R"sql(
+CREATE TABLE save_versions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    saved_at INTEGER NOT NULL,
+    bytes INTEGER NOT NULL,
+    bubbles INTEGER NOT NULL,
+    diamonds INTEGER NOT NULL,
+    rubies INTEGER NOT NULL,
+    game_state TEXT NOT NULL
+);
+CREATE INDEX save_versions_account ON save_versions(account_id, id);
+)sql",
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "storage/gift_balance_change.h"
 #include "storage/search_pattern.h"
 #include "storage/sqlite/migrations.h"
+#include "storage/sqlite/sqlite_save_versions.h"
 
 namespace glimmerfen::service {
 
@@ -78,6 +79,7 @@ struct sqlite_storage::statements {
                    "ON CONFLICT(account_id) DO UPDATE SET game_state = excluded.game_state, "
                    "updated_at = excluded.updated_at"),
           get_save(db, "SELECT game_state FROM saves WHERE account_id = ?1"),
+          read_save(db, "SELECT game_state, updated_at FROM saves WHERE account_id = ?1"),
           get_leaderboard_entry(db,
                                 "SELECT bubbles, username, timestamp FROM leaderboard "
                                 "WHERE account_id = ?1"),
@@ -116,7 +118,8 @@ struct sqlite_storage::statements {
                          "FROM accounts a LEFT JOIN saves s ON s.account_id = a.id "
                          "WHERE a.verified = 1 AND (a.username LIKE ?1 ESCAPE '\\' "
                          "OR a.email LIKE ?1 ESCAPE '\\') "
-                         "ORDER BY a.username COLLATE NOCASE, a.email LIMIT ?2") {}
+                         "ORDER BY a.username COLLATE NOCASE, a.email LIMIT ?2"),
+          versions(db) {}
 
     sqlite_statement find_account;
     sqlite_statement registration_state;
@@ -134,6 +137,7 @@ struct sqlite_storage::statements {
     sqlite_statement remove_expired_sessions;
     sqlite_statement put_save;
     sqlite_statement get_save;
+    sqlite_statement read_save;
     sqlite_statement get_leaderboard_entry;
     sqlite_statement put_leaderboard_entry;
     sqlite_statement all_scores;
@@ -146,6 +150,7 @@ struct sqlite_storage::statements {
     sqlite_statement mark_gift_accepted;
     sqlite_statement pending_gifts;
     sqlite_statement search_players;
+    sqlite_save_versions versions;
 };
 
 sqlite_storage::sqlite_storage(const std::string& path) : connection_(path) {
@@ -307,9 +312,9 @@ void sqlite_storage::remove_expired_sessions(std::int64_t now, const session_rul
 void sqlite_storage::put_save(std::int64_t account_id, const std::string& game_state,
                               std::int64_t now) {
     std::lock_guard lock(mutex_);
-    statement_use upsert(statements_->put_save);
-    upsert->bind(1, account_id).bind(2, game_state).bind(3, now);
-    upsert->execute();
+    sqlite_transaction transaction(connection_);
+    write_save(account_id, read_save(account_id), game_state, now);
+    transaction.commit();
 }
 
 std::optional<std::string> sqlite_storage::get_save(std::int64_t account_id) {
@@ -378,17 +383,41 @@ void sqlite_storage::seed_players(const std::vector<seeded_player>& players, std
     transaction.commit();
 }
 
-std::optional<std::string> sqlite_storage::read_save(std::int64_t account_id) {
-    statement_use query(statements_->get_save);
+std::vector<save_version> sqlite_storage::save_versions(std::int64_t account_id) {
+    std::lock_guard lock(mutex_);
+    return statements_->versions.list(account_id);
+}
+
+save_restore_result sqlite_storage::restore_save(std::int64_t account_id, std::int64_t version_id,
+                                                 std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    sqlite_transaction transaction(connection_);
+    auto found = statements_->versions.find(version_id);
+    save_restore_result result{restore_outcome(found, account_id), {}};
+    if (result.outcome != save_restored::restored) {
+        return result;
+    }
+    result.version = found->version;
+    write_save(account_id, read_save(account_id), found->game_state, now);
+    transaction.commit();
+    return result;
+}
+
+std::optional<stored_save> sqlite_storage::read_save(std::int64_t account_id) {
+    statement_use query(statements_->read_save);
     query->bind(1, account_id);
     if (!query->step()) {
         return std::nullopt;
     }
-    return statements_->get_save.column_text(0);
+    return stored_save{statements_->read_save.column_text(0),
+                       statements_->read_save.column_int64(1)};
 }
 
-void sqlite_storage::write_save(std::int64_t account_id, const std::string& game_state,
-                                std::int64_t now) {
+void sqlite_storage::write_save(std::int64_t account_id, const std::optional<stored_save>& replaced,
+                                const std::string& game_state, std::int64_t now) {
+    if (replaced) {
+        statements_->versions.keep(account_id, *replaced, now);
+    }
     statement_use upsert(statements_->put_save);
     upsert->bind(1, account_id).bind(2, game_state).bind(3, now);
     upsert->execute();
@@ -424,14 +453,14 @@ gift_send_result sqlite_storage::send_gift(const gift_request& request) {
         }
         to_account_id = row.column_int64(0);
     }
-    auto debit =
-        debit_for_gift(read_save(request.from_account_id), request.gift_type, request.amount);
+    auto stored = read_save(request.from_account_id);
+    auto debit = debit_for_gift(text_of(stored), request.gift_type, request.amount);
     result.balance = debit.balance;
     if (debit.outcome != gift_sent::sent) {
         result.outcome = debit.outcome;
         return result;
     }
-    write_save(request.from_account_id, debit.record, request.now_ms / 1000);
+    write_save(request.from_account_id, stored, debit.record, request.now_ms / 1000);
     result.timestamp = free_gift_time(to_account_id, request.now_ms);
     {
         statement_use insert(statements_->insert_gift);
@@ -470,11 +499,12 @@ gift_accepted sqlite_storage::accept_gift(std::int64_t account_id, std::int64_t 
             return gift_accepted::not_pending;
         }
     }
-    auto credit = credit_for_gift(read_save(account_id), username, gift_type, amount);
+    auto stored = read_save(account_id);
+    auto credit = credit_for_gift(text_of(stored), username, gift_type, amount);
     if (credit.outcome != gift_accepted::accepted) {
         return credit.outcome;
     }
-    write_save(account_id, credit.record, now);
+    write_save(account_id, stored, credit.record, now);
     transaction.commit();
     return gift_accepted::accepted;
 }

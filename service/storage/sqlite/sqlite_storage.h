@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "storage/save_versions.h"
 #include "storage/sqlite/sqlite_connection.h"
 #include "storage/storage.h"
 
@@ -37,6 +38,9 @@ class sqlite_storage : public storage {
     void put_save(std::int64_t account_id, const std::string& game_state,
                   std::int64_t now) override;
     std::optional<std::string> get_save(std::int64_t account_id) override;
+    std::vector<save_version> save_versions(std::int64_t account_id) override;
+    save_restore_result restore_save(std::int64_t account_id, std::int64_t version_id,
+                                     std::int64_t now) override;
 
     std::optional<leaderboard_entry> get_leaderboard_entry(std::int64_t account_id) override;
     void put_leaderboard_entry(const leaderboard_entry& entry) override;
@@ -54,9 +58,11 @@ class sqlite_storage : public storage {
   private:
     struct statements;
 
-    // Callers hold the mutex and a transaction.
-    std::optional<std::string> read_save(std::int64_t account_id);
-    void write_save(std::int64_t account_id, const std::string& game_state, std::int64_t now);
+    // Callers hold the mutex and a transaction. write_save keeps `replaced`, what read_save
+    // answered in the same transaction, as a version.
+    std::optional<stored_save> read_save(std::int64_t account_id);
+    void write_save(std::int64_t account_id, const std::optional<stored_save>& replaced,
+                    const std::string& game_state, std::int64_t now);
     std::int64_t free_gift_time(std::int64_t to_account_id, std::int64_t from_ms);
 
     std::mutex mutex_;

@@ -1,0 +1,48 @@
+#include "storage/save_versions.h"
+
+#include "storage/save_balances.h"
+#include "storage/stored_record.h"
+
+namespace glimmerfen::service {
+
+// Whole days as the prune's SQL counts them (saved_at / 86400): times here are never before 1970.
+prune_bounds prune_bounds_for(const save_version& added, std::int64_t now) {
+    prune_bounds bounds;
+    bounds.first_day_start = (now / SECONDS_PER_DAY - (KEPT_DAYS - 1)) * SECONDS_PER_DAY;
+    bounds.added_day = added.saved_at / SECONDS_PER_DAY;
+    return bounds;
+}
+
+std::optional<std::string> text_of(const std::optional<stored_save>& save) {
+    if (!save) {
+        return std::nullopt;
+    }
+    return save->game_state;
+}
+
+save_version version_of(const stored_save& replaced) {
+    save_version version;
+    version.saved_at = replaced.updated_at;
+    version.bytes = static_cast<std::int64_t>(replaced.game_state.size());
+    if (auto record = parse_stored_record(replaced.game_state)) {
+        version.bubbles = save_balances::read(*record, "bubbles");
+        version.diamonds = save_balances::read(*record, "diamonds");
+        version.rubies = save_balances::read(*record, "rubies");
+    }
+    return version;
+}
+
+save_restored restore_outcome(const std::optional<found_version>& found, std::int64_t account_id) {
+    if (!found) {
+        return save_restored::not_found;
+    }
+    if (found->account_id != account_id) {
+        return save_restored::not_yours;
+    }
+    if (!parse_stored_record(found->game_state)) {
+        return save_restored::damaged;
+    }
+    return save_restored::restored;
+}
+
+}  // namespace glimmerfen::service
