@@ -1,4 +1,5 @@
 #include "gui/glimmerfen_frame.h"
+#include "gui/backups_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/dungeon_dialog.h"
 #include "gui/gifts_dialog.h"
@@ -80,6 +81,8 @@ constexpr Frame::KeyBinding KEYS[] = {
      &Frame::search_button},
     {'G', "G", "open the gifts sent to you", &Frame::on_gifts, 3, "Gifts (G)",
      &Frame::gifts_button},
+    {'B', "B", "open your backups, to restore, export or import your game", &Frame::on_backups, 3,
+     "Backups (B)", &Frame::backups_button},
     {'I', "I", "hear the status line now", &Frame::on_status_now},
     {',', "Comma", "hear the sentence before, going back through what was said",
      &Frame::on_previous_sentence},
@@ -501,6 +504,12 @@ void GlimmerfenFrame::on_player_search() {
 }
 void GlimmerfenFrame::on_gifts() {
     show_modal([this] { GiftsDialog(this).ShowModal(); });
+    update_display();
+}
+// A restore or an import replaces the game, and the status line with it.
+void GlimmerfenFrame::on_backups() {
+    show_modal([this] { BackupsDialog(this).ShowModal(); });
+    refresh_button_visibility();
     update_display();
 }
 

@@ -19,7 +19,7 @@
 
 namespace glimmerfen {
 
-// The main window: a status line over thirteen buttons, each with a one-letter key, and the two
+// The main window: a status line over fourteen buttons, each with a one-letter key, and the two
 // timers that drive the game.
 class GlimmerfenFrame : public wxFrame {
   public:
@@ -82,6 +82,7 @@ class GlimmerfenFrame : public wxFrame {
     void on_settings();
     void on_player_search();
     void on_gifts();
+    void on_backups();
 
     void on_status_now();
     void on_previous_sentence();
@@ -109,6 +110,7 @@ class GlimmerfenFrame : public wxFrame {
     wxButton* settings_button = nullptr;
     wxButton* search_button = nullptr;
     wxButton* gifts_button = nullptr;
+    wxButton* backups_button = nullptr;
 
     wxTimer* timer = nullptr;
     wxTimer* game_timer = nullptr;
