@@ -332,7 +332,6 @@ bool CloudSave::store_and_play(const Json& state) {
         debug_log(std::string("Error storing a replacing game: ") + failure.what());
     }
     game_state = before;
-    update_bubbles_per_second();
     return false;
 }
 
