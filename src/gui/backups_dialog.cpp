@@ -105,6 +105,10 @@ void BackupsDialog::load_backups() {
 // The backup is copied out of the list before the question: the list is loaded again after a
 // restore, and no row index outlives a box, under which the game's timers run.
 void BackupsDialog::on_restore() {
+    if (listing.backups.empty()) {
+        show_warning(this, "There is no backup to restore yet.", "No Backups");
+        return;
+    }
     int row = backups_list->GetSelectedRow();
     if (row == wxNOT_FOUND || static_cast<std::size_t>(row) >= listing.backups.size()) {
         show_warning(this, "Please select a backup to restore.", "No Backup Selected");

@@ -151,6 +151,15 @@ TEST_F(BackupsDialogTest, TheListReadsTheServicesVersionsAndRestoresTheChosenOne
 }
 
 TEST_F(BackupsDialogTest, WhenTheServiceCannotBeReachedTheListShowsTheCopiesOnThisComputer) {
+    service->stub.go_offline();
+    auto* empty = new BackupsDialog(nullptr);
+    EXPECT_EQ(empty->note_text->GetLabel().utf8_string(),
+              "The game service cannot be reached, and this computer keeps no copies of your game "
+              "yet.");
+    wxTEST_DIALOG(test::click(empty->restore_button),
+                  ExpectBox("There is no backup to restore yet.", "No Backups", wxICON_WARNING));
+
+    service->stub.come_back();
     service->save_with(T1, {1234, 1, 0});
     service->save_with(T2, {56789, 20, 3});
     service->stub.go_offline();
