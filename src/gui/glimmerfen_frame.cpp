@@ -1,4 +1,5 @@
 #include "gui/glimmerfen_frame.h"
+#include "gui/backups_dialog.h"
 #include "gui/diamond_shop_dialog.h"
 #include "gui/dungeon_dialog.h"
 #include "gui/gifts_dialog.h"
@@ -58,6 +59,11 @@ using Frame = GlimmerfenFrame;
 constexpr const char* KEY_HELP = "read this list of keys, a row a key";
 constexpr const char* KEY_HELP_SPOKEN = "Keyboard help. Arrow keys read each key; Escape closes.";
 
+// The game's thirteen buttons fill four rows over the panel's picture; buttons added since sit in
+// a row of their own beneath it, so the window the players know keeps its shape.
+constexpr int BUTTON_ROWS = 4;
+constexpr int LOWER_ROW = BUTTON_ROWS;
+
 constexpr Frame::KeyBinding KEYS[] = {
     {' ', "Space", "start or stop popping bubbles", &Frame::on_pop_bubbles, 0, POP_LABEL,
      &Frame::pop_button},
@@ -80,6 +86,8 @@ constexpr Frame::KeyBinding KEYS[] = {
      &Frame::search_button},
     {'G', "G", "open the gifts sent to you", &Frame::on_gifts, 3, "Gifts (G)",
      &Frame::gifts_button},
+    {'B', "B", "open your backups, to restore, export or import your game", &Frame::on_backups,
+     LOWER_ROW, "Backups (B)", &Frame::backups_button},
     {'I', "I", "hear the status line now", &Frame::on_status_now},
     {',', "Comma", "hear the sentence before, going back through what was said",
      &Frame::on_previous_sentence},
@@ -92,7 +100,6 @@ constexpr Frame::KeyBinding KEYS[] = {
     {'H', "H", KEY_HELP, &Frame::on_keyboard_help},
     {WXK_CONTROL, "Control", "silence the sentence being spoken", &Frame::on_silence},
 };
-constexpr int BUTTON_ROWS = 4;
 
 void set_area_flag(const char* area, const char* flag, bool value) {
     if (Json* record = find_map(game_state, area)) {
@@ -158,16 +165,20 @@ void GlimmerfenFrame::build_layout() {
     status_text->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     column->Add(status_text, 0, wxALL | wxEXPAND, STATUS_BORDER);
 
-    wxBoxSizer* rows[BUTTON_ROWS];
+    lower_panel = new wxPanel(this);
+    wxBoxSizer* rows[LOWER_ROW + 1];
     for (auto*& row : rows) {
         row = new wxBoxSizer(wxHORIZONTAL);
-        column->Add(row, 0, wxALL | wxEXPAND, 5);
+    }
+    for (int row = 0; row < BUTTON_ROWS; ++row) {
+        column->Add(rows[row], 0, wxALL | wxEXPAND, 5);
     }
     for (const auto& entry : KEYS) {
         if (!entry.button) {
             continue;
         }
-        auto* button = new wxButton(main_panel, wxID_ANY, entry.label);
+        auto* button =
+            new wxButton(entry.row == LOWER_ROW ? lower_panel : main_panel, wxID_ANY, entry.label);
         button->Bind(wxEVT_BUTTON,
                      [this, handler = entry.handler](wxCommandEvent&) { (this->*handler)(); });
         rows[entry.row]->Add(button, 1, wxALL, 5);
@@ -177,6 +188,14 @@ void GlimmerfenFrame::build_layout() {
     weapons_button->Show(!spellcaster);
     library_button->Show(spellcaster);
     main_panel->SetSizer(column);
+
+    auto* lower_column = new wxBoxSizer(wxVERTICAL);
+    lower_column->Add(rows[LOWER_ROW], 0, wxALL | wxEXPAND, 5);
+    lower_panel->SetSizer(lower_column);
+    auto* window_column = new wxBoxSizer(wxVERTICAL);
+    window_column->Add(main_panel, 1, wxEXPAND);
+    window_column->Add(lower_panel, 0, wxEXPAND);
+    SetSizer(window_column);
 }
 
 void GlimmerfenFrame::start_timers() {
@@ -274,7 +293,8 @@ void GlimmerfenFrame::on_child_focus(wxChildFocusEvent& event) {
 
 wxWindow* GlimmerfenFrame::focused_control() const {
     wxWindow* focus = FindFocus();
-    bool ours = focus && focus != this && focus != main_panel && wxGetTopLevelParent(focus) == this;
+    bool ours = focus && focus != this && focus != main_panel && focus != lower_panel &&
+                wxGetTopLevelParent(focus) == this;
     return ours ? focus : nullptr;
 }
 
@@ -501,6 +521,12 @@ void GlimmerfenFrame::on_player_search() {
 }
 void GlimmerfenFrame::on_gifts() {
     show_modal([this] { GiftsDialog(this).ShowModal(); });
+    update_display();
+}
+// A restore or an import replaces the game, and the status line with it.
+void GlimmerfenFrame::on_backups() {
+    show_modal([this] { BackupsDialog(this).ShowModal(); });
+    refresh_button_visibility();
     update_display();
 }
 

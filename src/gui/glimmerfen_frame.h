@@ -19,8 +19,8 @@
 
 namespace glimmerfen {
 
-// The main window: a status line over thirteen buttons, each with a one-letter key, and the two
-// timers that drive the game.
+// The main window: a status line over thirteen buttons, a row of later ones beneath them, each
+// button with a one-letter key, and the two timers that drive the game.
 class GlimmerfenFrame : public wxFrame {
   public:
     // One key of the window: what the keyboard help says of it, what it calls, and the button
@@ -82,6 +82,7 @@ class GlimmerfenFrame : public wxFrame {
     void on_settings();
     void on_player_search();
     void on_gifts();
+    void on_backups();
 
     void on_status_now();
     void on_previous_sentence();
@@ -95,6 +96,8 @@ class GlimmerfenFrame : public wxFrame {
     bool logged_in = false;
 
     wxPanel* main_panel = nullptr;
+    // Beneath the main panel: the buttons of keys added after the first thirteen.
+    wxPanel* lower_panel = nullptr;
     wxStaticText* status_text = nullptr;
     wxButton* pop_button = nullptr;
     wxButton* shop_button = nullptr;
@@ -109,6 +112,7 @@ class GlimmerfenFrame : public wxFrame {
     wxButton* settings_button = nullptr;
     wxButton* search_button = nullptr;
     wxButton* gifts_button = nullptr;
+    wxButton* backups_button = nullptr;
 
     wxTimer* timer = nullptr;
     wxTimer* game_timer = nullptr;

@@ -254,4 +254,16 @@ Json convert_from_cloud_format(const Json& record) {
     return state;
 }
 
+void erase_cloud_keys(Json& state) {
+    if (!state.is_object()) {
+        return;
+    }
+    for (const char* key : {"bubbles", "bubble_count", "palace", "dungeon"}) {
+        state.erase(key);
+    }
+    for (const auto& entry : FIELDS) {
+        state.erase(entry.key);
+    }
+}
+
 }  // namespace glimmerfen

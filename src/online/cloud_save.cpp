@@ -9,10 +9,12 @@
 #include "online/game_service_client.h"
 #include "online/http_client.h"
 #include "online/leaderboard_manager.h"
+#include "online/local_backups.h"
 #include "online/service_settings.h"
 #include "rules/economy/bubble_rate.h"
 #include "rules/seams/clock.h"
 #include "rules/seams/speech.h"
+#include "rules/state/audio_settings.h"
 #include "rules/state/game_state.h"
 #include "rules/support/debug_log.h"
 #include "rules/support/whole_number.h"
@@ -55,6 +57,25 @@ void keep_balance_keys_equal(const Json& loaded) {
         game_state["bubble_count"] = game_state["bubbles"];
     } else if (loaded.contains("bubble_count")) {
         game_state["bubbles"] = game_state["bubble_count"];
+    }
+}
+
+// A loaded record's keys laid over the live game, as every load does.
+void merge_into_game(const Json& state) {
+    for (auto& [key, value] : state.items()) {
+        game_state[key] = value;
+    }
+    keep_balance_keys_equal(state);
+    replace_damaged_records();
+}
+
+// A copy that cannot be written never fails the save the service acknowledged.
+void keep_local_copy_of(const Json& record) {
+    try {
+        keep_local_copy(record);
+    } catch (const std::exception& failure) {
+        trace(std::string("Local copy not kept: ") + failure.what());
+        debug_log(std::string("The local copy of the save could not be kept: ") + failure.what());
     }
 }
 
@@ -159,6 +180,7 @@ bool CloudSave::save_game_state(const std::string& user_id, const Json& state) {
         trace("Got API response: " + reply.dump());
         if (reply_succeeded(reply)) {
             trace("Save successful");
+            keep_local_copy_of(record);
             return true;
         }
         trace("Save failed: " + reply.dump());
@@ -186,11 +208,7 @@ bool CloudSave::load_game_state_from_cloud() {
         Json state = load_cloud_game_state(user_id);
         initialize_game_state();
         if (!state.empty()) {
-            for (auto& [key, value] : state.items()) {
-                game_state[key] = value;
-            }
-            keep_balance_keys_equal(state);
-            replace_damaged_records();
+            merge_into_game(state);
             remember_saved_balances();
             update_bubbles_per_second();
             debug_log("Game state loaded from cloud for user: " + user_id);
@@ -214,6 +232,7 @@ bool CloudSave::load_game_state_from_cloud() {
     }
     if (fetch_settled_) {
         saving_paused_ = false;
+        whole_reload_pending_ = false;
     } else {
         refuse_saving(notice);
     }
@@ -227,6 +246,10 @@ void CloudSave::retry_paused_saving() {
         return;
     }
     last_reload_attempt_ = now_seconds();
+    if (whole_reload_pending_) {
+        retry_whole_reload();
+        return;
+    }
     try {
         const std::string user_id = get_user_id();
         Json reply = make_request("/save?userId=" + percent_encode(user_id));
@@ -250,6 +273,101 @@ void CloudSave::retry_paused_saving() {
     told_not_saving_ = false;
     debug_log("Saving resumed: the saved game was fetched again");
     speak_as_character(SAVING_RESUMED_TEXT, "narrator");
+}
+
+// What was played since the restore is given up: the player asked for the restored game.
+void CloudSave::retry_whole_reload() {
+    try {
+        const Json state = load_cloud_game_state(get_user_id());
+        if (!fetch_settled_ || state.empty()) {
+            throw CloudSaveError("no saved game");
+        }
+        replace_saved_part(state);
+        remember_saved_balances();
+    } catch (const std::exception& failure) {
+        fetch_settled_ = false;
+        debug_log(std::string("Saving is still paused: ") + failure.what());
+        return;
+    }
+    settle_saving();
+    debug_log("Saving resumed: the restored saved game was fetched");
+    speak_as_character(SAVING_RESUMED_TEXT, "narrator");
+}
+
+bool CloudSave::load_replaced_save() {
+    try {
+        const std::string user_id = get_user_id();
+        const Json state = load_cloud_game_state(user_id);
+        if (fetch_settled_ && !state.empty()) {
+            replace_saved_part(state);
+            remember_saved_balances();
+            settle_saving();
+            debug_log("The restored game was loaded from the cloud for user: " + user_id);
+            return true;
+        }
+    } catch (const std::exception& failure) {
+        debug_log(std::string("Error loading the restored game: ") + failure.what());
+        forget_refused_session(failure);
+    }
+    fetch_settled_ = false;
+    saving_paused_ = true;
+    whole_reload_pending_ = true;
+    last_reload_attempt_ = now_seconds();
+    refuse_saving(SAVING_PAUSED_TEXT);
+    return false;
+}
+
+bool CloudSave::store_and_play(const Json& state) {
+    const Json before = game_state;
+    try {
+        const std::string user_id = get_user_id();
+        replace_saved_part(state);
+        game_state["last_save"] = now_seconds();
+        if (save_game_state(user_id, game_state)) {
+            remember_saved_balances();
+            settle_saving();
+            return true;
+        }
+    } catch (const std::exception& failure) {
+        debug_log(std::string("Error storing a replacing game: ") + failure.what());
+    }
+    game_state = before;
+    return false;
+}
+
+void CloudSave::play_on(const Json& state) {
+    replace_saved_part(state);
+    settle_saving();
+    debug_log("Playing on a copy kept on this machine; the next save stores it");
+}
+
+// A backup brings back progress, not how the game talks: a player whose screen reader speaks
+// the game must not find it switched to game voices by an older save.
+void CloudSave::replace_saved_part(const Json& state) {
+    Json kept = Json::object();
+    for (const char* key : AUDIO_SETTING_KEYS) {
+        if (auto found = game_state.find(key); found != game_state.end()) {
+            kept[key] = *found;
+        }
+    }
+    erase_cloud_keys(game_state);
+    initialize_game_state();
+    merge_into_game(state);
+    for (const char* key : AUDIO_SETTING_KEYS) {
+        if (auto found = kept.find(key); found != kept.end()) {
+            game_state[key] = *found;
+        } else {
+            game_state.erase(key);
+        }
+    }
+    update_bubbles_per_second();
+}
+
+void CloudSave::settle_saving() {
+    fetch_settled_ = true;
+    saving_paused_ = false;
+    whole_reload_pending_ = false;
+    told_not_saving_ = false;
 }
 
 void CloudSave::remember_saved_balances() {

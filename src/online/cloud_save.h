@@ -83,6 +83,22 @@ class CloudSave {
     // True once the latest fetch succeeded or the service said there is no save yet.
     bool saving_allowed() const { return fetch_settled_; }
 
+    // The three ways a player replaces their game with a backup. Each lays the new record over
+    // everything the record carries (nothing of the old game's saved part lingers beside it),
+    // keeps the player's speech and sound settings, and leaves saving on, even in a session whose
+    // saved game could not be fetched at the start.
+    //
+    // After the service replaced the stored save (a restore): fetches it and plays on it. When it
+    // cannot be fetched, false, and nothing is stored until the whole record can be: storing the
+    // game in hand would undo the restore. A later save tries again every RELOAD_RETRY_SECONDS.
+    bool load_replaced_save();
+    // Stores `state` (game-state form) as the player's save and plays on it; false, with the game
+    // as it was, when the service did not take it.
+    bool store_and_play(const Json& state);
+    // Plays on `state`, a copy kept on this machine, while the service cannot be reached; the
+    // next save that reaches the service stores it.
+    void play_on(const Json& state);
+
   private:
     // Uploads a legacy save found on this machine, once; the local record when the upload failed
     // and the game plays on it, nullopt when the cloud record is to be fetched.
@@ -91,6 +107,9 @@ class CloudSave {
     void forget_refused_session(const std::exception& failure);
     void remember_saved_balances();
     void retry_paused_saving();
+    void retry_whole_reload();
+    void replace_saved_part(const Json& state);
+    void settle_saving();
 
     // The balances of the last save the service acknowledged: what its record held before a gift
     // call that got no answer, so the gift's outcome is the difference from them.
@@ -106,6 +125,9 @@ class CloudSave {
     bool fetch_settled_ = false;
     bool told_not_saving_ = false;
     bool saving_paused_ = false;
+    // Set while the service holds a restored save the game could not fetch: the pause ends only
+    // when the whole record is in, not by applying balances the service moved.
+    bool whole_reload_pending_ = false;
     double last_reload_attempt_ = 0.0;
     Balances saved_balances_;
 };

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "online/http_client.h"
 #include "rules/support/paths.h"
 
 namespace glimmerfen {
@@ -43,6 +44,17 @@ std::unique_ptr<OnlineServices> install_online_services(std::unique_ptr<OnlineSe
 
 OnlineServices& online_services() {
     return *installed_services();
+}
+
+ServiceReply call_game_service(const std::string& method, const std::string& path,
+                               const std::optional<Json>& body) {
+    auto& online = online_services();
+    try {
+        return GameServiceClient(online.endpoints.game_service_url)
+            .call(method, path, body, online.auth.bearer_token(), GameServiceClient::Trace::on);
+    } catch (const HttpError& failure) {
+        throw CloudSaveError(std::string("Network error: ") + failure.what());
+    }
 }
 
 std::unique_ptr<Saving> make_cloud_saving() {

@@ -30,6 +30,11 @@ class OnlineServices {
 std::unique_ptr<OnlineServices> install_online_services(std::unique_ptr<OnlineServices> services);
 OnlineServices& online_services();
 
+// One call to the game service with the logged-in player's session, traced as the cloud save's
+// calls are. Any status is a reply; a call that gets none throws CloudSaveError.
+ServiceReply call_game_service(const std::string& method, const std::string& path,
+                               const std::optional<Json>& body = std::nullopt);
+
 // The saving seam backed by the installed services' cloud save.
 std::unique_ptr<Saving> make_cloud_saving();
 

@@ -18,19 +18,6 @@ constexpr std::string_view BLANKS = " \t\r\n\v\f";
 
 using Icon = GiftMessage::Icon;
 
-// One call with the player's session, traced as the cloud save's calls are; a call that gets no
-// reply throws CloudSaveError.
-ServiceReply call_game_service(const std::string& method, const std::string& path,
-                               const std::optional<Json>& body = std::nullopt) {
-    auto& online = online_services();
-    try {
-        return GameServiceClient(online.endpoints.game_service_url)
-            .call(method, path, body, online.auth.bearer_token(), GameServiceClient::Trace::on);
-    } catch (const HttpError& failure) {
-        throw CloudSaveError(std::string("Network error: ") + failure.what());
-    }
-}
-
 // The reply of a call the service answered with 200; one that is not a JSON object counts as a
 // failed call.
 Json answered_object(const ServiceReply& reply) {

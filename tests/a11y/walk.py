@@ -692,7 +692,24 @@ def explore_button(name):
     return explore
 
 
-EXPLORE = {"F": explore_player_search, "A": explore_button("Manage Guards")}
+def explore_backups(game, window, label, findings):
+    """Reads the note on where the backups come from and, when the list holds a backup (the day's
+    welcome saved the game), walks Restore's question, which Escape answers with No."""
+    note = next((name_of(n) for n in flatten(window)
+                 if role_of(n) == "label" and "game service" in name_of(n)), "")
+    if not note:
+        findings.fault(f"{label}: no text says where the backups come from")
+    backups = by_name(window, LIST_ROLES, "Backups")
+    if not poll(lambda: safe(lambda: backups.queryTable().nRows, 0), NO_WINDOW_WAIT):
+        findings.note(f"{label}: no backup is listed ({note}), so Restore was not walked")
+        return
+    focus(backups)
+    if not open_window(game, lambda: press("Return"), window, f"{label} > Return on a backup",
+                       findings):
+        findings.fault(f"{label}: Return on a backup asks nothing")
+
+
+EXPLORE = {"F": explore_player_search, "A": explore_button("Manage Guards"), "B": explore_backups}
 
 
 def become_spellcaster(game, main, findings):

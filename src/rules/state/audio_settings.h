@@ -29,6 +29,12 @@ inline constexpr int VOLUME_FULL = 100;
 // `speech_rate`, `speech_volume`, `music_volume`, `effects_volume`, `while_speaking`,
 // `braille`). A record without them reads as the game sounded before they existed: game voices
 // that the window waits for, the normal rate, full volumes, braille on.
+// The keys of `game_state` the settings live under.
+inline constexpr const char* AUDIO_SETTING_KEYS[] = {
+    "speech_output", "while_speaking", "braille",        "speech_rate",
+    "speech_volume", "music_volume",   "effects_volume",
+};
+
 struct AudioSettings {
     std::string speech_output{SPEECH_OUTPUT_GAME_VOICES};
     int speech_rate = SPEECH_RATE_NORMAL;

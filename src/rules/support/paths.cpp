@@ -60,4 +60,8 @@ std::filesystem::path session_file_path() {
     return data_dir() / "bubble_session.json";
 }
 
+std::filesystem::path backups_dir() {
+    return data_dir() / "backups";
+}
+
 }  // namespace glimmerfen

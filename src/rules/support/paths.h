@@ -21,5 +21,7 @@ std::filesystem::path resource_dir();
 // game kept it, unless GLIMMERFEN_HOME is set.
 std::filesystem::path legacy_save_path();
 std::filesystem::path session_file_path();
+// The copies of the player's game kept on this machine, one file a save.
+std::filesystem::path backups_dir();
 
 }  // namespace glimmerfen
