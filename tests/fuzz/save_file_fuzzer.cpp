@@ -34,7 +34,8 @@ void check_it_reads_back_once_exported(const Json& record) {
 void play(const Json& record) {
     game_state = Json::object();
     initialize_game_state();
-    for (auto& [key, value] : convert_from_cloud_format(record).items()) {
+    const Json state = convert_from_cloud_format(record);
+    for (auto& [key, value] : state.items()) {
         game_state[key] = value;
     }
     replace_damaged_records();
