@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -185,15 +186,19 @@ void BM_SaveRoundTrip(benchmark::State& state) {
 void BM_LeaderboardPosition(benchmark::State& state) {
     auto& setup = deployment_of(state.range(0), state.range(1));
     const auto path = with_user("/prod/leaderboard", PLAYER);
-    json last;
+    const httplib::Headers headers{{"Authorization", "Bearer " + setup.token}};
+    std::string last_text;
     for (auto _ : state) {
-        auto answer = get(setup.next_client(state.range(2)), path, setup.token);
-        if (answer.status != 200) {
+        // Only the status is looked at on the way, as the Redis client below looks at its
+        // replies: parsing JSON here would count this client's work as the service's.
+        auto answer = setup.next_client(state.range(2)).Get(path, headers);
+        if (!answer || answer->status != 200) {
             state.SkipWithError("no position");
             break;
         }
-        last = answer.body;
+        last_text = std::move(answer->body);
     }
+    auto last = json::parse(last_text.empty() ? "{}" : last_text);
     state.counters["position"] = last.value("position", 0.0);
     state.counters["players"] = last.value("totalPlayers", 0.0);
 }
@@ -210,17 +215,26 @@ void shapes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_SaveRoundTrip)->Apply(shapes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LeaderboardPosition)->Apply(shapes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The benchmark player's member in the shared set, and a connection of its own to that set.
+std::string redis_member_of_player(std::int64_t players) {
+    return test_postgres().query(database_for(players),
+                                 "SELECT id FROM accounts WHERE email = '" + PLAYER + "'");
+}
+
+glimmerfen::service::redis_settings direct_redis_settings(std::int64_t players) {
+    glimmerfen::service::redis_settings settings;
+    settings.port = shared_redis().port();
+    settings.db = redis_db_for(players);
+    settings.timeout = std::chrono::seconds(30);
+    return settings;
+}
+
 // What the shared ranking costs at its source: the player's rank and the count of players asked
 // of Redis directly, both in one round trip, on the set the services use.
 void BM_RedisRankDirect(benchmark::State& state) {
     auto& setup = deployment_of(SHARED, state.range(0));
-    auto member = test_postgres().query(database_for(setup.players),
-                                        "SELECT id FROM accounts WHERE email = '" + PLAYER + "'");
-    glimmerfen::service::redis_settings settings;
-    settings.port = shared_redis().port();
-    settings.db = redis_db_for(setup.players);
-    settings.timeout = std::chrono::seconds(30);
-    glimmerfen::service::redis_connection redis(settings);
+    auto member = redis_member_of_player(setup.players);
+    glimmerfen::service::redis_connection redis(direct_redis_settings(setup.players));
     for (auto _ : state) {
         redis.append({"ZREVRANK", REDIS_SET, member});
         redis.append({"ZCARD", REDIS_SET});
@@ -232,6 +246,53 @@ BENCHMARK(BM_RedisRankDirect)
     ->ArgName("players")
     ->Arg(1000)
     ->Arg(1'000'000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A position through the service and ZREVRANK + ZCARD asked of Redis, taking turns from the same
+// client, so that both see the same load on a shared machine: the medians of each and their ratio.
+void BM_PositionBesideRedis(benchmark::State& state) {
+    auto& service = deployment_of(state.range(0), state.range(1));
+    auto& shared = deployment_of(SHARED, state.range(1));
+    auto member = redis_member_of_player(shared.players);
+    glimmerfen::service::redis_connection redis(direct_redis_settings(shared.players));
+    const auto path = with_user("/prod/leaderboard", PLAYER);
+    const httplib::Headers headers{{"Authorization", "Bearer " + service.token}};
+    std::vector<double> through_service;
+    std::vector<double> from_redis;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto answer = service.next_client(1).Get(path, headers);
+        through_service.push_back(seconds_since(start));
+        if (!answer || answer->status != 200) {
+            state.SkipWithError("no position");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        redis.append({"ZREVRANK", REDIS_SET, member});
+        redis.append({"ZCARD", REDIS_SET});
+        benchmark::DoNotOptimize(redis.read_reply());
+        benchmark::DoNotOptimize(redis.read_reply());
+        from_redis.push_back(seconds_since(start));
+    }
+    auto median_us = [](std::vector<double>& times) {
+        if (times.empty()) {
+            return 0.0;
+        }
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2] * 1e6;
+    };
+    auto service_us = median_us(through_service);
+    auto redis_us = median_us(from_redis);
+    state.counters["service_us"] = service_us;
+    state.counters["redis_us"] = redis_us;
+    state.counters["ratio"] = redis_us > 0 ? service_us / redis_us : 0;
+}
+BENCHMARK(BM_PositionBesideRedis)
+    ->ArgNames({"backend", "players"})
+    ->Args({SQLITE, 1'000'000})
+    ->Args({SHARED, 1'000'000})
+    ->Iterations(20'000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -270,6 +331,15 @@ void BM_SqliteCountAbove(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteCountAbove)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+struct ratio_shape {
+    std::int64_t backend;
+    int instances;
+    const char* label;
+};
+const ratio_shape RATIO_SHAPES[] = {{SQLITE, 1, "SQLite and memory, 1 instance"},
+                                    {SHARED, 1, "PostgreSQL and Redis, 1 instance"},
+                                    {SHARED, 2, "PostgreSQL and Redis, 2 instances"}};
+
 // Prints, after the table, how many times Redis's own answer the service's position takes.
 class ratio_reporter : public benchmark::ConsoleReporter {
   public:
@@ -294,14 +364,13 @@ class ratio_reporter : public benchmark::ConsoleReporter {
             if (direct == real_time_.end()) {
                 continue;
             }
-            for (int instances : {1, 2}) {
-                auto position =
-                    real_time_.find("BM_LeaderboardPosition/backend:1/players:" + players_text +
-                                    "/instances:" + std::to_string(instances));
+            for (const auto& [backend, instances, label] : RATIO_SHAPES) {
+                auto position = real_time_.find(
+                    "BM_LeaderboardPosition/backend:" + std::to_string(backend) +
+                    "/players:" + players_text + "/instances:" + std::to_string(instances));
                 if (position != real_time_.end()) {
                     GetOutputStream() << "position through the service / ZREVRANK+ZCARD at "
-                                      << players_text << " players, " << instances
-                                      << (instances == 1 ? " instance: " : " instances: ")
+                                      << players_text << " players, " << label << ": "
                                       << position->second / direct->second << "\n";
                 }
             }

@@ -61,6 +61,13 @@ Options:
   --max-connections-per-address N
                            open connections one client address may hold (default 32;
                            0: no limit, for a service behind a reverse proxy)
+  --metrics-listen HOST:PORT
+                           serve /metrics (Prometheus), /healthz and /readyz on this
+                           address of their own, such as 127.0.0.1:9464 ([::1]:9464 for
+                           IPv6; port 0: any free port); off by default. The players'
+                           port answers /healthz and /readyz, never /metrics
+  --access-log FILE        append a JSON line per request to FILE (time, method, route,
+                           status, duration, bytes; never a token, address or query)
   --help                   show this text
 Without --smtp-url each mail is written to DIR/outbox/ and named on standard output.
 )";
@@ -161,6 +168,24 @@ bool take_switch(flag_reader& flags, const std::string& name) {
     return value.has_value();
 }
 
+void parse_monitoring(flag_reader& flags, run_options& options) {
+    if (auto value = flags.take("--metrics-listen")) {
+        options.metrics_listen = parse_listen_address(*value);
+        if (!options.metrics_listen) {
+            throw usage_error("--metrics-listen must be HOST:PORT, such as 127.0.0.1:9464");
+        }
+        if (options.metrics_listen->port != 0 && options.metrics_listen->port == options.port) {
+            throw usage_error("--metrics-listen must not use the players' --port");
+        }
+    }
+    if (auto value = flags.take("--access-log")) {
+        if (value->empty()) {
+            throw usage_error("--access-log needs a file");
+        }
+        options.access_log = *value;
+    }
+}
+
 run_options parse_run(flag_reader& flags) {
     run_options options;
     if (auto value = flags.take("--listen")) {
@@ -214,6 +239,7 @@ run_options parse_run(flag_reader& flags) {
             parse_number("--max-connections-per-address", *value, 0, 100'000);
     }
     parse_login_limits(flags, options.login);
+    parse_monitoring(flags, options);
     flags.expect_nothing_left();
     return options;
 }

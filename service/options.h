@@ -10,6 +10,7 @@
 
 #include "accounts/login_limiter.h"
 #include "accounts/passwords.h"
+#include "monitoring/listen_address.h"
 
 namespace glimmerfen::service {
 
@@ -43,6 +44,10 @@ struct run_options {
     login_limits login;
     // Open connections one client address may hold; 0: no limit.
     std::int64_t max_connections_per_address = 32;
+    // Where /metrics is served, never on the players' port; off when not given.
+    std::optional<listen_address> metrics_listen;
+    // A JSON line per request appended to this file; off when not given.
+    std::optional<std::string> access_log;
 };
 
 struct restrict_options {

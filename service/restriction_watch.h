@@ -2,11 +2,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/session_news.h"
+
 namespace glimmerfen::service {
+
+// What tells one look at the marker from the next: its time of change and its size.
+struct marker_stamp {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    bool operator==(const marker_stamp&) const = default;
+};
 
 // Restrictions are set by operator commands in another process. Each such command touches a
 // marker file in the data folder; the running service looks at the marker every second and, when
@@ -22,7 +32,22 @@ class restriction_watch {
   private:
     std::string data_dir_;
     bool first_ = true;
-    std::optional<std::filesystem::file_time_type> seen_;
+    std::optional<marker_stamp> seen_;
+};
+
+// The same marker, looked at before every answer from the sessions kept in memory (a look is one
+// stat of the file), so that a restricted player is refused at the very next request. Only one
+// service runs on a data folder, and it ends its sessions itself; an operator's restriction is
+// the only change that comes from outside.
+class restriction_marker_news : public session_news_source {
+  public:
+    explicit restriction_marker_news(const std::string& data_dir);
+    session_news take_news() override;
+
+  private:
+    std::string path_;
+    std::mutex mutex_;
+    std::optional<marker_stamp> seen_;
 };
 
 // For the operator commands, after they changed a restriction.

@@ -11,6 +11,7 @@
 #include "leaderboard/leaderboard.h"
 #include "leaderboard/leaderboard_ranking.h"
 #include "mail/mailer.h"
+#include "monitoring/service_monitoring.h"
 #include "platform/lifecycle_watch.h"
 #include "port_file.h"
 #include "restriction_watch.h"
@@ -76,30 +77,38 @@ int run_service(const run_options& options) {
     settings.mail_from = options.mail_from;
     settings.limits = options.login;
     account_service accounts(store, *mail, settings);
+    accounts.follow_session_news(served.news());
     leaderboard_service leaderboard(store, make_ranking(options.leaderboard_url));
     leaderboard.load();
     // Restricted players are out of the ranking before the first request. A scan of the accounts
     // for them is much faster than joining every score to its account while loading.
     follow_restrictions(served, leaderboard);
-    service_context context{store, accounts, leaderboard, system_unix_time};
+    service_monitoring monitoring(
+        {options.metrics_listen, options.access_log, options.leaderboard_url.has_value()}, store,
+        leaderboard);
+    service_context context{store, accounts, leaderboard, system_unix_time, monitoring.metrics()};
 
     auto server =
-        make_server(tls_of(options), static_cast<std::size_t>(options.max_connections_per_address));
-    install_error_handling(*server);
+        make_server(tls_of(options), static_cast<std::size_t>(options.max_connections_per_address),
+                    &monitoring.metrics().connections);
+    install_error_handling(*server, monitoring.failure_counter());
+    monitoring.watch(*server);
     add_auth_routes(*server, context);
     add_save_routes(*server, context);
     add_leaderboard_routes(*server, context);
     add_gift_routes(*server, context);
     int port = bind_server(*server, options.listen, options.port);
+    monitoring.start_metrics_endpoint();
 
     server_thread running(*server);
     if (!running.wait_until_running()) {
         throw std::runtime_error("the server stopped while starting");
     }
+    // The line first: whoever waits for the port file may read the output the moment it appears.
+    std::cout << "glimmerfen-service listening on " << base_url(options, port) << std::endl;
     if (options.port_file) {
         write_port_file(*options.port_file, port);
     }
-    std::cout << "glimmerfen-service listening on " << base_url(options, port) << std::endl;
 
     auto reason = wait_for_stop(
         signals, options.parent_pid, [&] { return running.ended(); },

@@ -18,6 +18,7 @@ served_storage::served_storage(const run_options& options) {
         prepare_data_folder(options.data_dir, {options.init, options.allow_damaged_database});
         file_store_ = std::make_unique<sqlite_storage>(database_path(options.data_dir));
         file_watch_ = std::make_unique<restriction_watch>(options.data_dir);
+        file_news_ = std::make_unique<restriction_marker_news>(options.data_dir);
     }
     create_outbox(options.data_dir);
 }
@@ -30,6 +31,10 @@ storage& served_storage::store() {
 
 std::optional<std::vector<std::int64_t>> served_storage::restricted_if_changed() {
     return database_ ? database_->restricted_if_changed() : file_watch_->restricted_if_changed();
+}
+
+session_news_source& served_storage::news() {
+    return database_ ? database_->news() : *file_news_;
 }
 
 std::unique_ptr<storage> open_existing_storage(const std::optional<std::string>& database_url,

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "options.h"
+#include "storage/session_news.h"
 #include "storage/storage.h"
 
 namespace glimmerfen::service {
 
 class postgres_serving;
 class restriction_watch;
+class restriction_marker_news;
 
 // The storage a running service serves from, and what comes with each kind: the SQLite file in
 // the data folder, or a PostgreSQL database (--database) that other instances may share.
@@ -26,10 +28,13 @@ class served_storage {
     storage& store();
     // The accounts restricted now: at the first call, then after an operator changed one.
     std::optional<std::vector<std::int64_t>> restricted_if_changed();
+    // What other processes changed, for the sessions kept in memory.
+    session_news_source& news();
 
   private:
     std::unique_ptr<storage> file_store_;
     std::unique_ptr<restriction_watch> file_watch_;
+    std::unique_ptr<restriction_marker_news> file_news_;
     std::unique_ptr<postgres_serving> database_;
 };
 

@@ -10,12 +10,15 @@ PACKAGES=(
     libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev
     libhiredis-dev redis-server
     libpqxx-dev postgresql
+    prometheus systemd
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth sox lame imagemagick openssl
     at-spi2-core python3-pyatspi dbus-daemon xdotool openbox orca
     fonts-noto-color-emoji
     nodejs npm
+    # The Debian package and the checks Debian runs on packages.
+    dpkg-dev lintian desktop-file-utils appstream curl
 )
 # The Windows build (`--windows`): the cross compiler, what builds its libraries from Debian's
 # sources, and Wine to run its tests. Large, so only the Windows recipe asks for them.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: all layers under a virtual display,
-# then the rules and online tests again in a sanitizer build, the fuzz targets over their seeds,
-# and last the Windows build with its tests under Wine.
+# the Debian package's checks and first start, then the rules and online tests again in a
+# sanitizer build, the fuzz targets over their seeds, and last the Windows build with its tests
+# under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 windows=yes
@@ -34,6 +35,10 @@ export SDL_AUDIODRIVER=dummy
 # -noreset: without it the display resets whenever its last window closes, and a test binary that
 # connects at that moment cannot start.
 (cd "$root/build" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j 2)
+
+# The Debian package, from build/'s programs: checked as Debian checks packages, then the game
+# started from it until its login window shows and its own service answers.
+"$root/tools/test_deb.sh"
 
 "$root/tools/build.sh" "$root/build-sanitize" -DGLIMMERFEN_SANITIZE=ON -DGLIMMERFEN_BUILD_GUI=OFF \
     -DGLIMMERFEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

@@ -59,7 +59,8 @@ account_service::account_service(storage& store, mailer& mail, account_settings 
       clock_(std::move(clock)),
       hashing_slots_(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency())),
       stand_in_hash_(hash_password(new_session_token(), settings_.cost)),
-      limiter_(settings_.limits) {}
+      limiter_(settings_.limits),
+      sessions_(settings_.sessions_in_memory, settings_.sessions) {}
 
 std::string account_service::hash(const std::string& password) {
     hashing_slots_.acquire();
@@ -230,18 +231,37 @@ login_reply account_service::login(const std::string& raw_email, const std::stri
     auto token = new_session_token();
     store_.remove_expired_sessions(now, settings_.sessions);
     store_.add_session(session_token_hash(token), found->id, now, settings_.sessions);
+    // The login may have ended the account's least recently used session.
+    sessions_.forget_account(found->id);
     return {login_reply::kind::accepted, token, found->email, found->username};
 }
 
 void account_service::logout(const std::string& token) {
-    store_.remove_session(session_token_hash(token));
+    auto token_hash = session_token_hash(token);
+    store_.remove_session(token_hash);
+    sessions_.forget_session(token_hash);
 }
 
 std::optional<account> account_service::authenticate(const std::string& token) {
     if (!looks_like_session_token(token)) {
         return std::nullopt;
     }
-    return store_.account_for_session(session_token_hash(token), clock_(), settings_.sessions);
+    auto token_hash = session_token_hash(token);
+    auto now = clock_();
+    auto known = sessions_.find(token_hash, now);
+    if (known.owner) {
+        return std::move(known.owner);
+    }
+    auto found = store_.account_for_session(token_hash, now, settings_.sessions);
+    if (!found) {
+        return std::nullopt;
+    }
+    sessions_.keep(known.ticket, token_hash, *found);
+    return std::move(found->owner);
+}
+
+void account_service::follow_session_news(session_news_source& news) {
+    sessions_.follow(news);
 }
 
 }  // namespace glimmerfen::service

@@ -7,6 +7,7 @@
 
 #include "accounts/login_limiter.h"
 #include "accounts/passwords.h"
+#include "accounts/session_cache.h"
 #include "mail/mailer.h"
 #include "platform/unix_time.h"
 #include "storage/storage.h"
@@ -22,6 +23,9 @@ struct account_settings {
     // A registration repeated while its code is live mails a new code at most this often.
     std::int64_t code_resend_seconds = 60;
     session_rules sessions;
+    // Live sessions remembered in memory (about 500 bytes each), so that most requests read no
+    // session from the database.
+    std::size_t sessions_in_memory = 100'000;
 };
 
 // A refusal or acceptance with the text the player reads.
@@ -54,6 +58,9 @@ class account_service {
     void logout(const std::string& token);
     // The account a bearer token belongs to, if the token is live.
     std::optional<account> authenticate(const std::string& token);
+    // Sessions are answered from memory once changes made by other processes are heard from
+    // `news`; until then every request reads its session from the database.
+    void follow_session_news(session_news_source& news);
 
   private:
     std::optional<account_reply> check_registration(const std::string& email,
@@ -82,6 +89,7 @@ class account_service {
     std::counting_semaphore<> hashing_slots_;
     std::string stand_in_hash_;
     login_limiter limiter_;
+    session_cache sessions_;
 };
 
 }  // namespace glimmerfen::service

@@ -18,6 +18,7 @@ constexpr std::size_t DRAIN_BYTES = 16 * 1024 * 1024;
 
 struct connection_state {
     bool close_requested = false;
+    steady_clock::time_point request_began;
 };
 
 thread_local connection_state* current_connection = nullptr;
@@ -41,9 +42,11 @@ ending serve_requests(connection_transport& transport, const connection_context&
         if (!stream.await_request(context.rules.idle_wait, context.stopping)) {
             return ending::quiet;
         }
+        state.request_began = steady_clock::now();
         stream.begin_headers();
         bool closed = false;
         bool answered = context.process(stream, left == 1, closed, setup);
+        stream.flush();
         if (stream.broken() || state.close_requested) {
             return ending::refused;
         }
@@ -94,14 +97,38 @@ std::unique_ptr<connection_transport> open_transport(socket_t sock,
     return tls_transport(sock, context.tls, handshake_deadline);
 }
 
+// Keeps the count of open connections while one is served.
+class counted_connection {
+  public:
+    explicit counted_connection(connection_counters* counted) : counted_(counted) {
+        if (counted_) {
+            counted_->open.add(1);
+        }
+    }
+    ~counted_connection() {
+        if (counted_) {
+            counted_->open.add(-1);
+        }
+    }
+    counted_connection(const counted_connection&) = delete;
+    counted_connection& operator=(const counted_connection&) = delete;
+
+  private:
+    connection_counters* counted_;
+};
+
 }  // namespace
 
 void serve_connection(socket_t sock, const connection_context& context) {
     auto admitted = context.peers.admit(peer_address(sock).ip);
     if (!admitted) {
+        if (context.counted) {
+            context.counted->refused.add();
+        }
         close_socket(sock);
         return;
     }
+    counted_connection counted(context.counted);
     auto transport = open_transport(sock, context);
     auto how = transport ? serve_requests(*transport, context) : ending::quiet;
     close_connection(sock, std::move(transport), how);
@@ -111,6 +138,13 @@ void close_connection_after_answer() {
     if (current_connection) {
         current_connection->close_requested = true;
     }
+}
+
+std::optional<std::chrono::steady_clock::time_point> current_request_began() {
+    if (!current_connection) {
+        return std::nullopt;
+    }
+    return current_connection->request_began;
 }
 
 }  // namespace glimmerfen::service

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include <httplib.h>
 
 #include "http/guarded_stream.h"
 #include "http/peer_connection_limit.h"
+#include "metrics/counter.h"
 
 namespace glimmerfen::service {
 
@@ -28,7 +30,8 @@ struct connection_context {
     peer_connection_limit& peers;
     request_processor process;
     std::function<bool()> stopping;
-    SSL_CTX* tls = nullptr;  // null for plain HTTP
+    SSL_CTX* tls = nullptr;                  // null for plain HTTP
+    connection_counters* counted = nullptr;  // null: not counted
 };
 
 // Serves one accepted connection to its end and closes the socket. A client address that
@@ -38,5 +41,9 @@ void serve_connection(socket_t sock, const connection_context& context);
 // From a request handler: the connection ends after this answer, since the body of the
 // request may still be unread on it.
 void close_connection_after_answer();
+
+// From a request handler or the server's logger: when the request being answered on this thread
+// sent its first byte; nothing outside a connection served by serve_connection.
+std::optional<std::chrono::steady_clock::time_point> current_request_began();
 
 }  // namespace glimmerfen::service

@@ -26,8 +26,11 @@ class guarded_server final : public Base, public adjustable_backlog {
   public:
     template <class... Args>
     guarded_server(const connection_rules& rules, std::size_t connections_per_address,
-                   Args&&... base_args)
-        : Base(std::forward<Args>(base_args)...), rules_(rules), peers_(connections_per_address) {}
+                   connection_counters* counted, Args&&... base_args)
+        : Base(std::forward<Args>(base_args)...),
+          rules_(rules),
+          peers_(connections_per_address),
+          counted_(counted) {}
 
     void widen_listen_backlog(int backlog) override { ::listen(this->svr_sock_, backlog); }
 
@@ -44,6 +47,7 @@ class guarded_server final : public Base, public adjustable_backlog {
             },
             [this] { return this->svr_sock_ == INVALID_SOCKET; },
             tls_context(),
+            counted_,
         };
         serve_connection(sock, context);
         return true;
@@ -60,6 +64,7 @@ class guarded_server final : public Base, public adjustable_backlog {
 
     connection_rules rules_;
     peer_connection_limit peers_;
+    connection_counters* counted_;
 };
 
 }  // namespace glimmerfen::service

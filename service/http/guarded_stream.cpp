@@ -11,6 +11,8 @@ namespace {
 using std::chrono::steady_clock;
 
 constexpr std::size_t BUFFER_BYTES = 16 * 1024;
+// An answer up to this size leaves in one write; a larger one is sent as it comes.
+constexpr std::size_t WAITING_BYTES = 16 * 1024;
 // How often a connection waiting for its next request looks whether the server is stopping.
 constexpr std::chrono::milliseconds STOP_CHECK{100};
 
@@ -70,6 +72,8 @@ bool guarded_stream::is_writable() const {
 }
 
 ssize_t guarded_stream::read(char* ptr, size_t size) {
+    // Whatever was written before a read (a "100 Continue") is what the client waits for.
+    flush();
     if (broken_) {
         return -1;
     }
@@ -91,23 +95,39 @@ ssize_t guarded_stream::write(const char* ptr, size_t size) {
         return -1;
     }
     answering_ = true;
-    if (!write_all(ptr, size)) {
+    if (waiting_.size() + size <= WAITING_BYTES) {
+        waiting_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    flush();
+    if (broken_ || !write_all(ptr, size)) {
         broken_ = true;
         return -1;
     }
     return static_cast<ssize_t>(size);
 }
 
+void guarded_stream::flush() {
+    if (!waiting_.empty() && !broken_ && !write_all(waiting_.data(), waiting_.size())) {
+        broken_ = true;
+    }
+    waiting_.clear();
+}
+
 void guarded_stream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    auto address = peer_address(socket());
-    ip = address.ip;
-    port = address.port;
+    if (!remote_) {
+        remote_ = peer_address(socket());
+    }
+    ip = remote_->ip;
+    port = remote_->port;
 }
 
 void guarded_stream::get_local_ip_and_port(std::string& ip, int& port) const {
-    auto address = local_address(socket());
-    ip = address.ip;
-    port = address.port;
+    if (!local_) {
+        local_ = local_address(socket());
+    }
+    ip = local_->ip;
+    port = local_->port;
 }
 
 socket_t guarded_stream::socket() const {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <httplib.h>
@@ -38,6 +40,8 @@ class guarded_stream final : public httplib::Stream {
     void begin_body();
     // The connection cannot carry another request: a refusal went out, or the peer failed.
     bool broken() const { return broken_; }
+    // Sends what the answer left waiting; called once the library has written an answer.
+    void flush();
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -65,6 +69,12 @@ class guarded_stream final : public httplib::Stream {
     steady_time phase_deadline_;
     bool answering_ = false;
     bool broken_ = false;
+    // The library writes an answer's headers and its body separately; held here, a small answer
+    // leaves in one segment instead of two.
+    std::string waiting_;
+    // Asked of the system once a connection: the library asks for both on every request.
+    mutable std::optional<socket_address> remote_;
+    mutable std::optional<socket_address> local_;
 };
 
 }  // namespace glimmerfen::service

@@ -61,13 +61,17 @@ std::string status_text(int status) {
     }
 }
 
-void answer_exception(httplib::Response& response, std::exception_ptr failure) {
+void answer_exception(httplib::Response& response, std::exception_ptr failure,
+                      const failure_hook& on_failure) {
     response = httplib::Response();
     try {
         std::rethrow_exception(failure);
     } catch (const http_error& refusal) {
         send_json(response, refusal.status(), refusal.body());
     } catch (const std::exception& error) {
+        if (on_failure) {
+            on_failure(error);
+        }
         std::cerr << "glimmerfen-service: request failed: " << error.what() << std::endl;
         send_json(response, 500, json{{"success", false}, {"error", "Internal error"}});
     } catch (...) {
@@ -77,9 +81,11 @@ void answer_exception(httplib::Response& response, std::exception_ptr failure) {
 }
 
 std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files>& tls,
-                                                   std::size_t connections_per_address) {
+                                                   std::size_t connections_per_address,
+                                                   connection_counters* counted) {
     if (!tls) {
-        return std::make_unique<guarded_server<httplib::Server>>(rules(), connections_per_address);
+        return std::make_unique<guarded_server<httplib::Server>>(rules(), connections_per_address,
+                                                                 counted);
     }
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
     throw std::runtime_error(
@@ -87,7 +93,8 @@ std::unique_ptr<httplib::Server> make_plain_or_tls(const std::optional<tls_files
         "in front of it, or leave out --tls-cert and --tls-key");
 #else
     auto server = std::make_unique<guarded_server<httplib::SSLServer>>(
-        rules(), connections_per_address, tls->certificate.c_str(), tls->private_key.c_str());
+        rules(), connections_per_address, counted, tls->certificate.c_str(),
+        tls->private_key.c_str());
     if (!server->is_valid()) {
         throw std::runtime_error("cannot load the TLS certificate " + tls->certificate +
                                  " or its key " + tls->private_key);
@@ -112,8 +119,9 @@ bool refuse_unreadable_body(const httplib::Request& request, httplib::Response& 
 }  // namespace
 
 std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls,
-                                             std::size_t connections_per_address) {
-    auto server = make_plain_or_tls(tls, connections_per_address);
+                                             std::size_t connections_per_address,
+                                             connection_counters* counted) {
+    auto server = make_plain_or_tls(tls, connections_per_address, counted);
     server->set_socket_options(claim_port_exclusively);
     // Headers and body leave in separate writes; without this each answer waits for the
     // client's delayed acknowledgement (tens of milliseconds).
@@ -124,7 +132,7 @@ std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls
     return server;
 }
 
-void install_error_handling(httplib::Server& server) {
+void install_error_handling(httplib::Server& server, failure_hook on_failure) {
     server.set_payload_max_length(MAX_BODY_BYTES);
     // The library reads the body only after this handler, and inflates compressed bodies.
     server.set_pre_routing_handler(
@@ -138,10 +146,11 @@ void install_error_handling(httplib::Server& server) {
         [](const httplib::Request& request, httplib::Response& response) {
             return refuse_unreadable_body(request, response) ? response.status : 100;
         });
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr failure) {
-            answer_exception(response, failure);
-        });
+    server.set_exception_handler([on_failure = std::move(on_failure)](const httplib::Request&,
+                                                                      httplib::Response& response,
+                                                                      std::exception_ptr failure) {
+        answer_exception(response, failure, on_failure);
+    });
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& response) {
             if (!response.body.empty()) {

@@ -104,20 +104,23 @@ void leaderboard_service::apply_restrictions(const std::vector<std::int64_t>& re
 
 std::optional<position_info> leaderboard_service::position_of(std::int64_t account_id) {
     auto lock = serialise();
-    auto entry = store_.get_leaderboard_entry(account_id);
-    if (!entry) {
-        return std::nullopt;
+    auto bubbles = ranking_->ranked_count(account_id);
+    if (!bubbles) {
+        auto entry = store_.get_leaderboard_entry(account_id);
+        if (!entry) {
+            return std::nullopt;
+        }
+        bubbles = entry->bubbles;
     }
     {
         std::lock_guard left_out_lock(left_out_mutex_);
         left_out_.erase(account_id);
     }
-    auto place = ranking_->standing_of(account_id, entry->bubbles);
+    auto place = ranking_->standing_of(account_id, *bubbles);
     position_info info;
     info.position = 1 + place.above;
     info.total_players = place.total;
-    info.bubbles_to_next =
-        place.next_above ? bubbles_to_pass(*place.next_above, entry->bubbles) : 0;
+    info.bubbles_to_next = place.next_above ? bubbles_to_pass(*place.next_above, *bubbles) : 0;
     return info;
 }
 

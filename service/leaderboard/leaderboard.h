@@ -39,6 +39,8 @@ class leaderboard_service {
     void apply_restrictions(const std::vector<std::int64_t>& restricted);
     // For players who are not restricted; a row left out before joins the ranking again.
     std::optional<position_info> position_of(std::int64_t account_id);
+    // For the readiness check; see ranking::ping.
+    void ping_ranking() { ranking_->ping(); }
 
   private:
     class rows_to_rank;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include "leaderboard/leaderboard_index.h"
 #include "leaderboard/ranking.h"
 
@@ -15,9 +17,16 @@ class memory_ranking : public ranking {
                std::optional<std::int64_t> previous) override;
     void remove(std::int64_t account_id, std::int64_t bubbles) override;
     standing standing_of(std::int64_t account_id, std::int64_t bubbles) override;
+    // Every change to a row passes through this process and reaches the ranking under the same
+    // lock, so a ranked player's count is the stored one.
+    std::optional<std::int64_t> ranked_count(std::int64_t account_id) override;
+    // Always ready: it lives in this process.
+    void ping() override {}
 
   private:
     leaderboard_index index_;
+    // Each ranked player's count, so that a position reads no row (about 40 bytes a player).
+    std::unordered_map<std::int64_t, std::int64_t> counts_;
 };
 
 }  // namespace glimmerfen::service

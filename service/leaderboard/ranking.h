@@ -43,6 +43,12 @@ class ranking {
     virtual void remove(std::int64_t account_id, std::int64_t bubbles) = 0;
     // Ranks the player at `bubbles` first when the ranking lacks that count for the player.
     virtual standing standing_of(std::int64_t account_id, std::int64_t bubbles) = 0;
+    // The count the player is ranked at, when the ranking is sure it is the stored one, so that
+    // the row need not be read; nothing when it must be.
+    virtual std::optional<std::int64_t> ranked_count(std::int64_t account_id) = 0;
+    // For the readiness check: returns once a shared ranking's server answered, within about a
+    // second; throws with the reason when it does not.
+    virtual void ping() = 0;
 };
 
 }  // namespace glimmerfen::service

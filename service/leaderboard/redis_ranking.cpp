@@ -55,6 +55,7 @@ constexpr std::chrono::seconds REBUILD_TIMEOUT{30};
 constexpr std::size_t COMMANDS_IN_FLIGHT = 16;
 // The rebuilder renews the lock as it goes, so a holder that died frees it within this time.
 constexpr const char* LOCK_MILLISECONDS = "30000";
+constexpr std::chrono::milliseconds PING_TIMEOUT{1000};
 
 std::string random_token() {
     unsigned char bytes[16];
@@ -142,6 +143,13 @@ standing redis_ranking::standing_of(std::int64_t account_id, std::int64_t bubble
         result.next_above = whole_score(next);
     }
     return result;
+}
+
+void redis_ranking::ping() {
+    auto settings = pool_.settings();
+    settings.timeout = PING_TIMEOUT;
+    redis_connection connection(settings);
+    connection.command({"PING"});
 }
 
 redis_ranking::rebuild_outcome redis_ranking::rebuild(bool wait_for_others) {

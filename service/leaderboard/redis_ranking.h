@@ -30,6 +30,12 @@ class redis_ranking : public ranking {
                std::optional<std::int64_t> previous) override;
     void remove(std::int64_t account_id, std::int64_t bubbles) override;
     standing standing_of(std::int64_t account_id, std::int64_t bubbles) override;
+    // Never: another instance may have stored a newer count, which reaches the set only after
+    // the database, and the set keeps counts as doubles.
+    std::optional<std::int64_t> ranked_count(std::int64_t) override { return std::nullopt; }
+    // PING on a connection of its own with a short timeout, so that a pooled connection with
+    // the usual timeout never makes the check wait.
+    void ping() override;
 
     // How long a request waits for another instance's rebuild before it fails.
     void set_rebuild_wait(std::chrono::milliseconds wait) { rebuild_wait_ = wait; }

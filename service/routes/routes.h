@@ -4,6 +4,7 @@
 
 #include "accounts/accounts.h"
 #include "leaderboard/leaderboard.h"
+#include "metrics/service_metrics.h"
 #include "platform/unix_time.h"
 #include "storage/storage.h"
 
@@ -15,6 +16,7 @@ struct service_context {
     account_service& accounts;
     leaderboard_service& leaderboard;
     unix_clock clock;
+    service_metrics& metrics;
 };
 
 // Every path begins with the stage path.

@@ -15,14 +15,31 @@ json reply_of(const account_reply& reply) {
     return body;
 }
 
+login_outcome outcome_of(login_reply::kind kind) {
+    switch (kind) {
+        case login_reply::kind::accepted:
+            return login_outcome::success;
+        case login_reply::kind::unverified:
+            return login_outcome::unverified;
+        case login_reply::kind::throttled:
+            return login_outcome::throttled;
+        case login_reply::kind::refused:
+            break;
+    }
+    return login_outcome::wrong_password;
+}
+
 void register_account(const httplib::Request& request, httplib::Response& response,
                       service_context& context) {
     auto body = parse_body(request);
     auto email = require_string(body, "email");
     auto password = require_string(body, "password");
     auto username = require_string(body, "username");
-    send_json(response, 200,
-              reply_of(context.accounts.register_account(email, password, username)));
+    auto reply = context.accounts.register_account(email, password, username);
+    if (reply.success) {
+        context.metrics.registrations.add();
+    }
+    send_json(response, 200, reply_of(reply));
 }
 
 void confirm(const httplib::Request& request, httplib::Response& response,
@@ -38,6 +55,7 @@ void login(const httplib::Request& request, httplib::Response& response, service
     auto email = require_string(body, "email");
     auto password = require_string(body, "password");
     auto reply = context.accounts.login(email, password, request.remote_addr);
+    context.metrics.count_login(outcome_of(reply.outcome));
     switch (reply.outcome) {
         case login_reply::kind::accepted:
             send_json(response, 200,

@@ -81,6 +81,7 @@ void send(const httplib::Request& request, httplib::Response& response, service_
     auto result = context.store.send_gift(gift);
     switch (result.outcome) {
         case gift_sent::sent:
+            context.metrics.gifts_sent.add();
             send_json(response, 200, json{{"success", true}, {"timestamp", result.timestamp}});
             return;
         case gift_sent::no_recipient:
@@ -119,6 +120,7 @@ void accept(const httplib::Request& request, httplib::Response& response,
     refuse_restricted(player, "accept");
     switch (context.store.accept_gift(player.id, timestamp, player.username, context.clock())) {
         case gift_accepted::accepted:
+            context.metrics.gifts_accepted.add();
             send_json(response, 200, json{{"success", true}});
             return;
         case gift_accepted::not_pending:

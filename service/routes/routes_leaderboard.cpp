@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "http/http_json.h"
 #include "routes/request_auth.h"
@@ -52,6 +53,21 @@ void submit_score(const httplib::Request& request, httplib::Response& response,
     send_json(response, 200, json{{"success", true}});
 }
 
+// The busiest answer of the service: three whole numbers, written straight into the text, which
+// reads exactly as the same object dumped by the JSON library would.
+std::string position_reply(const position_info& info) {
+    std::string text;
+    text.reserve(96);
+    text += R"({"success":true,"position":)";
+    text += std::to_string(info.position);
+    text += R"(,"totalPlayers":)";
+    text += std::to_string(info.total_players);
+    text += R"(,"bubblesToNext":)";
+    text += std::to_string(info.bubbles_to_next);
+    text += '}';
+    return text;
+}
+
 void get_position(const httplib::Request& request, httplib::Response& response,
                   service_context& context) {
     auto player = require_session(request, context.accounts);
@@ -62,11 +78,7 @@ void get_position(const httplib::Request& request, httplib::Response& response,
         send_json(response, 200, json{{"success", false}, {"error", "NOT_FOUND"}});
         return;
     }
-    send_json(response, 200,
-              json{{"success", true},
-                   {"position", info->position},
-                   {"totalPlayers", info->total_players},
-                   {"bubblesToNext", info->bubbles_to_next}});
+    send_json_text(response, 200, position_reply(*info));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "routes/request_auth.h"
 #include "routes/restriction_reply.h"
 #include "routes/routes.h"
+#include "routes/save_body.h"
+#include "storage/save_versions.h"
 
 namespace glimmerfen::service {
 
@@ -23,20 +25,32 @@ bool is_json_object(const std::string& text) {
     return !text.empty() && text.front() == '{' && json::accept(text);
 }
 
-void store_save(const httplib::Request& request, httplib::Response& response,
-                service_context& context) {
-    auto player = require_session(request, context.accounts);
+// A body that read_save_body leaves aside: refused with the reason, or a key given twice resolved
+// as the parser resolves it.
+save_body read_save_body_in_full(const httplib::Request& request) {
     auto body = parse_body(request);
     auto user_id = require_string(body, "userId");
     const auto& game_state = require_object(body, "gameState");
-    require_owner(player, user_id);
+    return {user_id, game_state.dump(-1, ' ', false, json::error_handler_t::replace),
+            balances_of(game_state)};
+}
+
+void store_save(const httplib::Request& request, httplib::Response& response,
+                service_context& context) {
+    auto player = require_session(request, context.accounts);
+    auto body = read_save_body(request.body);
+    if (!body) {
+        body = read_save_body_in_full(request);
+    }
+    require_owner(player, body->user_id);
     if (player.restricted) {
         answer_restricted(player, 403, response, context);
         return;
     }
-    context.store.put_save(player.id,
-                           game_state.dump(-1, ' ', false, json::error_handler_t::replace),
+    context.store.put_save(player.id, new_save(std::move(body->game_state), body->balances),
                            context.clock());
+    context.metrics.saves.add();
+    context.metrics.save_bytes.add(request.body.size());
     send_json(response, 200, json{{"success", true}});
 }
 

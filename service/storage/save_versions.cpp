@@ -20,14 +20,27 @@ std::optional<std::string> text_of(const std::optional<stored_save>& save) {
     return save->game_state;
 }
 
+record_balances balances_of(const save_balances::json& record) {
+    return {save_balances::read(record, "bubbles"), save_balances::read(record, "diamonds"),
+            save_balances::read(record, "rubies")};
+}
+
+// Reading the balances from the text parses the whole record, which cost as much as the rest
+// of a save together; the stored balances spare it.
 save_version version_of(const stored_save& replaced) {
     save_version version;
     version.saved_at = replaced.updated_at;
     version.bytes = static_cast<std::int64_t>(replaced.game_state.size());
-    if (auto record = parse_stored_record(replaced.game_state)) {
-        version.bubbles = save_balances::read(*record, "bubbles");
-        version.diamonds = save_balances::read(*record, "diamonds");
-        version.rubies = save_balances::read(*record, "rubies");
+    auto balances = replaced.balances;
+    if (!balances) {
+        if (auto record = parse_stored_record(replaced.game_state)) {
+            balances = balances_of(*record);
+        }
+    }
+    if (balances) {
+        version.bubbles = balances->bubbles;
+        version.diamonds = balances->diamonds;
+        version.rubies = balances->rubies;
     }
     return version;
 }

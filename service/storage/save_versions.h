@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "storage/save_balances.h"
 #include "storage/storage.h"
 
 namespace glimmerfen::service {
@@ -31,15 +32,20 @@ struct prune_bounds {
 prune_bounds prune_bounds_for(const save_version& added, std::int64_t now);
 
 // A save as stored, with the time it was written: what becomes a version when it is replaced.
+// Its balances were stored with it unless its writer did not know them (then, and for saves
+// stored before balances were, they are read from the text).
 struct stored_save {
     std::string game_state;
     std::int64_t updated_at = 0;
+    std::optional<record_balances> balances;
 };
+
+record_balances balances_of(const save_balances::json& record);
 
 std::optional<std::string> text_of(const std::optional<stored_save>& save);
 
 // What a version records of `replaced` besides its text. A record that damage left unreadable
-// is still kept, with balances of 0: it is what the player had.
+// is still kept, with the balances stored with it, else 0: it is what the player had.
 save_version version_of(const stored_save& replaced);
 
 // A version as a restore finds it, whoever's it is.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glimmerfen::service {
@@ -48,6 +50,12 @@ struct session_rules {
     std::int64_t lifetime_seconds = 30 * 24 * 3600;
     std::int64_t refresh_after_seconds = 24 * 3600;
     int max_per_account = 10;
+};
+
+// A live session's account, and when the session was last used (after any refresh of that time).
+struct live_session {
+    account owner;
+    std::int64_t last_used_at = 0;
 };
 
 struct leaderboard_entry {
@@ -114,6 +122,26 @@ struct save_version {
     std::int64_t rubies = 0;
 };
 
+// The balances of a save as the game reads them back (save_balances::read).
+struct record_balances {
+    std::int64_t bubbles = 0;
+    std::int64_t diamonds = 0;
+    std::int64_t rubies = 0;
+};
+
+// A save to store: its text and, when the writer has read them already, its balances. Stored
+// beside the save, they spare reading the text again when the save is replaced and kept as a
+// version.
+struct new_save {
+    // Implicit: a text alone is a save whose balances are read from it when they are needed.
+    new_save(std::string text, std::optional<record_balances> known = std::nullopt)
+        : game_state(std::move(text)), balances(known) {}
+    new_save(const char* text) : game_state(text) {}
+
+    std::string game_state;
+    std::optional<record_balances> balances;
+};
+
 // `not_yours`: the version exists but is another account's. `damaged`: its text is no longer a
 // JSON object, so restoring it would leave a save the game cannot load.
 enum class save_restored { restored, not_found, not_yours, damaged };
@@ -150,16 +178,15 @@ class storage {
     virtual void add_session(const std::string& token_hash, std::int64_t account_id,
                              std::int64_t now, const session_rules& rules) = 0;
     // The account of a live session; refreshes its time of use when that is due.
-    virtual std::optional<account> account_for_session(const std::string& token_hash,
-                                                       std::int64_t now,
-                                                       const session_rules& rules) = 0;
+    virtual std::optional<live_session> account_for_session(const std::string& token_hash,
+                                                            std::int64_t now,
+                                                            const session_rules& rules) = 0;
     virtual void remove_session(const std::string& token_hash) = 0;
     virtual void remove_expired_sessions(std::int64_t now, const session_rules& rules) = 0;
 
     // Every write of a save (this one, a gift's, a restore's) keeps the save it replaces as a
     // version and prunes the account's versions as save_versions.h says, in one transaction.
-    virtual void put_save(std::int64_t account_id, const std::string& game_state,
-                          std::int64_t now) = 0;
+    virtual void put_save(std::int64_t account_id, const new_save& save, std::int64_t now) = 0;
     virtual std::optional<std::string> get_save(std::int64_t account_id) = 0;
     // The account's versions, newest first.
     virtual std::vector<save_version> save_versions(std::int64_t account_id) = 0;
@@ -183,6 +210,14 @@ class storage {
     virtual std::vector<pending_gift> pending_gifts(std::int64_t account_id) = 0;
     // Verified accounts whose username or address contains `text`, at most `limit`.
     virtual std::vector<found_player> search_players(const std::string& text, int limit) = 0;
+
+    // For the readiness check: returns once the database has answered a trivial query, throws
+    // with the reason when it cannot. Bounded in time on a database server, so that a dead one
+    // is noticed quickly rather than after the client library's own timeouts.
+    virtual void ping() = 0;
+    // Whether `error`, thrown by one of the calls above, is a failure of the database itself (out
+    // of reach, a statement it refused, a full disk) rather than something about the request.
+    virtual bool is_database_failure(const std::exception& error) const = 0;
 };
 
 }  // namespace glimmerfen::service

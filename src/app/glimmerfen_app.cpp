@@ -7,11 +7,11 @@
 
 #include "app/check_for_updates.h"
 #include "app/stack_trace.h"
-#include "audio/audio_system.h"
+#include "audio/audio_startup.h"
 #include "gui/glimmerfen_frame.h"
 #include "gui/keyboard_silence_key.h"
 #include "gui/login_dialog.h"
-#include "online/online_services.h"
+#include "online/service_startup.h"
 #include "rules/legacy_save.h"
 #include "rules/palace/palace.h"
 #include "rules/seams/silence_key.h"
@@ -53,28 +53,55 @@ bool GlimmerfenApp::OnInit() {
             release_seams();
             return false;
         }
-        initialize_game_state();
-        load_game_state();
-        install_silence_key(std::make_unique<KeyboardSilenceKey>());
-        audio::initialize_audio();
-        collect_palace_resources();
-        embedded_service_ = start_online_services();
-        LocalOutbox outbox = embedded_service_ ? embedded_service_->outbox_dir() : std::nullopt;
-        auto* frame = new GlimmerfenFrame([outbox](wxWindow* parent) {
-            return run_login_dialog(parent, online_services().auth, outbox);
-        });
-        if (!frame->logged_in) {
-            embedded_service_.reset();
-            release_seams();
-            return false;
+        if (start_game()) {
+            return true;
         }
-        frame->Show();
-        return true;
     } catch (...) {
         report_fatal_error(current_exception_text());
-        release_seams();
+    }
+    end_start_ups();
+    embedded_service_.reset();
+    release_seams();
+    return false;
+}
+
+bool GlimmerfenApp::start_game() {
+    initialize_game_state();
+    load_game_state();
+    install_silence_key(std::make_unique<KeyboardSilenceKey>());
+    // The threads hand what they made to this one; only this thread touches the windows.
+    PostToMainThread post = [this](std::function<void()> call) { CallAfter(std::move(call)); };
+    audio_startup_ = std::make_unique<audio::AudioStartup>(post);
+    collect_palace_resources();
+    service_startup_ = std::make_unique<ServiceStartup>(start_services, post);
+    // Only once the login window's loop runs, that is once the window is up and drawn: on two
+    // cores the service's start (its password hashing) and the audio's would otherwise slow the
+    // window they are meant to wait behind.
+    CallAfter([this] {
+        if (service_startup_ && audio_startup_) {
+            service_startup_->begin();
+            audio_startup_->begin();
+        }
+    });
+    LoginConnection connection(*service_startup_, make_timer_countdown());
+    auto* frame = new GlimmerfenFrame(
+        [&connection](wxWindow* parent) { return run_login_dialog(parent, connection); });
+    if (!frame->logged_in) {
+        if (connection.failed()) {
+            report_fatal_error(service_startup_->failure());
+        }
         return false;
     }
+    embedded_service_ = service_startup_->take_embedded();
+    frame->Show();
+    return true;
+}
+
+// A start still under way is abandoned (the service it started stops); the threads end here,
+// while the application they post to is still whole.
+void GlimmerfenApp::end_start_ups() {
+    service_startup_.reset();
+    audio_startup_.reset();
 }
 
 // Sentences still queued are dropped and the speech threads end, and the keyboard is let go,
@@ -85,6 +112,7 @@ void GlimmerfenApp::release_seams() {
 }
 
 int GlimmerfenApp::OnExit() {
+    end_start_ups();
     // The window's last save is done by now; the service may go.
     embedded_service_.reset();
     release_seams();

@@ -10,6 +10,10 @@
 namespace glimmerfen {
 
 class EmbeddedService;
+class ServiceStartup;
+namespace audio {
+class AudioStartup;
+}
 
 class GlimmerfenApp : public wxApp {
   public:
@@ -21,9 +25,14 @@ class GlimmerfenApp : public wxApp {
     void OnUnhandledException() override;
 
   private:
+    // The login window first; the services and the audio come up beside it.
+    bool start_game();
+    void end_start_ups();
     void release_seams();
 
     DialogRoleHook dialog_role_hook_;
+    std::unique_ptr<audio::AudioStartup> audio_startup_;
+    std::unique_ptr<ServiceStartup> service_startup_;
     // The game's own service when no service URL is set; it runs as long as the game.
     std::unique_ptr<EmbeddedService> embedded_service_;
 };

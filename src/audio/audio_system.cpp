@@ -68,17 +68,18 @@ std::shared_ptr<AudioSystem> start_audio(const SoundFolders& folders) {
     return system;
 }
 
-void initialize_audio() {
-    auto system = start_audio(default_sound_folders());
+AudioSeams make_audio_seams(std::shared_ptr<AudioSystem> system) {
     SelectedSpeech::ScreenReaderOpener open_screen_reader;
 #ifdef _WIN32
     open_screen_reader = open_windows_screen_reader;
 #else
     open_screen_reader = [] { return SpeechDispatcherSpeech::open(); };
 #endif
-    install_speech(std::make_unique<SelectedSpeech>(std::make_unique<CharacterSpeech>(system),
-                                                    std::move(open_screen_reader)));
-    install_sound(std::make_unique<MixerSound>(system));
+    AudioSeams seams;
+    seams.speech = std::make_unique<SelectedSpeech>(std::make_unique<CharacterSpeech>(system),
+                                                    std::move(open_screen_reader));
+    seams.sound = std::make_unique<MixerSound>(std::move(system));
+    return seams;
 }
 
 }  // namespace glimmerfen::audio

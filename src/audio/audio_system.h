@@ -7,6 +7,8 @@
 #include "audio/mixer.h"
 #include "audio/sound_folders.h"
 #include "audio/speech_service_client.h"
+#include "rules/seams/sound.h"
+#include "rules/seams/speech.h"
 
 namespace glimmerfen::audio {
 
@@ -28,7 +30,11 @@ struct AudioSystem {
 // The start-up steps in order, each with its log line; never throws.
 std::shared_ptr<AudioSystem> start_audio(const SoundFolders& folders);
 
-// Starts audio from the default folders and installs speech and sound into the game's seams.
-void initialize_audio();
+// The game's speech and sound over a started audio system.
+struct AudioSeams {
+    std::unique_ptr<Speech> speech;
+    std::unique_ptr<Sound> sound;
+};
+AudioSeams make_audio_seams(std::shared_ptr<AudioSystem> system);
 
 }  // namespace glimmerfen::audio

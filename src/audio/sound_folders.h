@@ -9,8 +9,9 @@ struct SoundFolders {
     std::filesystem::path music;    // the looping tracks
 };
 
-// Effects: Sounds beside the installed program, else Sounds in the working directory.
-// Music: the Sounds folder of the resource directory (beside the program, or the source tree).
+// Effects: Sounds in the installed game's resource folder (beside the program, or the package's
+// shared folder), else Sounds in the working directory.
+// Music: the Sounds folder of the resource directory (installed, or the source tree).
 SoundFolders default_sound_folders();
 
 }  // namespace glimmerfen::audio

@@ -25,16 +25,18 @@ wxStaticText* bold_text(wxWindow* parent, const wxString& text, int points) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox,
+LoginDialog::LoginDialog(wxWindow* parent, LoginConnection& connection,
                          const std::string& known_email)
     : wxDialog(parent, wxID_ANY, "Glimmerfen - Login", wxDefaultPosition, wxSize(450, 400)),
-      auth_(auth),
-      local_outbox_(local_outbox) {
+      connection_(connection) {
+    connection_.attach(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bold_text(this, "Welcome to Glimmerfen!", 16), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
                 10);
-    if (auth_.load_session()) {
-        build_remembered(column, wxString::FromUTF8(auth_.get_user_email().value_or("")));
+    // The session file is read before the service answers; it is this machine's own.
+    CognitoAuth& auth = connection_.auth();
+    if (auth.load_session()) {
+        build_remembered(column, wxString::FromUTF8(auth.get_user_email().value_or("")));
     } else {
         build_form(column, known_email);
     }
@@ -80,13 +82,16 @@ void LoginDialog::build_form(wxSizer* column, const std::string& known_email) {
     (known_email.empty() ? email_field : password_field)->SetFocus();
 }
 
+// The game goes on to the cloud save at once, so Continue waits for the service too.
 void LoginDialog::on_continue() {
-    finish(wxID_OK);
+    connection_.when_ready(this, [this] { finish(wxID_OK); });
 }
 
 void LoginDialog::on_logout() {
-    auth_.logout();
-    make_way_for_a_fresh_dialog();
+    connection_.when_ready(this, [this] {
+        connection_.auth().logout();
+        make_way_for_a_fresh_dialog();
+    });
 }
 
 void LoginDialog::on_login() {
@@ -97,9 +102,13 @@ void LoginDialog::on_login() {
         wxMessageBox("Please enter both email and password", "Error", wxOK | wxICON_ERROR, this);
         return;
     }
+    connection_.when_ready(this, [this, email, password] { log_in(email, password); });
+}
+
+void LoginDialog::log_in(const std::string& email, const std::string& password) {
     try {
         wxBusyCursor busy;
-        auth_.login(email, password);
+        connection_.auth().login(email, password);
     } catch (const std::exception& failure) {
         wxMessageBox(wxString::FromUTF8(failure.what()), "Login Failed", wxOK | wxICON_ERROR, this);
         return;
@@ -110,12 +119,15 @@ void LoginDialog::on_login() {
     finish(wxID_OK);
 }
 
+// Opening the form waits as well: no second login window opens while a start may yet fail.
 void LoginDialog::on_register() {
-    RegisterDialog registration(this, auth_, local_outbox_);
-    if (registration.ShowModal() == wxID_OK) {
-        verified_email_ = registration.verified_email();
-        make_way_for_a_fresh_dialog();
-    }
+    connection_.when_ready(this, [this] {
+        RegisterDialog registration(this, connection_);
+        if (registration.ShowModal() == wxID_OK) {
+            verified_email_ = registration.verified_email();
+            make_way_for_a_fresh_dialog();
+        }
+    });
 }
 
 void LoginDialog::make_way_for_a_fresh_dialog() {
@@ -136,16 +148,21 @@ void LoginDialog::on_char_hook(wxKeyEvent& event) {
     event.Skip();
 }
 
-bool run_login_dialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox) {
+bool run_login_dialog(wxWindow* parent, LoginConnection& connection) {
     std::string known_email;
     for (;;) {
-        LoginDialog dialog(parent, auth, local_outbox, known_email);
+        LoginDialog dialog(parent, connection, known_email);
         int outcome = dialog.ShowModal();
         if (!dialog.replaced()) {
             return outcome == wxID_OK;
         }
         known_email = dialog.verified_email();
     }
+}
+
+bool run_login_dialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox) {
+    LoginConnection connection(auth, local_outbox);
+    return run_login_dialog(parent, connection);
 }
 
 }  // namespace glimmerfen

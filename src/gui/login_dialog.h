@@ -6,19 +6,19 @@
 
 #include <string>
 
-#include "online/outbox_reader.h"
+#include "gui/login_connection.h"
 
 namespace glimmerfen {
 
 class CognitoAuth;
 
 // The first screen: continue a remembered login, or log in, or create an account. Ends with
-// wxID_OK once the player is logged in.
+// wxID_OK once the player is logged in. It opens before the service answers; each of its buttons
+// waits for the service (see LoginConnection).
 class LoginDialog : public wxDialog {
   public:
     // `known_email` fills the form's address field, for a player who has just created an account.
-    LoginDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox = std::nullopt,
-                const std::string& known_email = "");
+    LoginDialog(wxWindow* parent, LoginConnection& connection, const std::string& known_email = "");
 
     void on_continue();
     void on_logout();
@@ -46,16 +46,19 @@ class LoginDialog : public wxDialog {
     void finish(int code);
     void make_way_for_a_fresh_dialog();
     void on_char_hook(wxKeyEvent& event);
+    void log_in(const std::string& email, const std::string& password);
 
-    CognitoAuth& auth_;
-    LocalOutbox local_outbox_;
+    LoginConnection& connection_;
     bool replaced_ = false;
     std::string verified_email_;
 };
 
 // The login step of the start: shows the login dialog, and a fresh one whenever one makes way,
-// until the player is in or closes it. True when the player continued or logged in.
-// `local_outbox` is set when the game runs its own service, which mails nothing.
+// until the player is in or closes it. True when the player continued or logged in, which leaves
+// the service answering.
+bool run_login_dialog(wxWindow* parent, LoginConnection& connection);
+// The same with a service that answers already. `local_outbox` is set when the game runs its own
+// service, which mails nothing.
 bool run_login_dialog(wxWindow* parent, CognitoAuth& auth,
                       const LocalOutbox& local_outbox = std::nullopt);
 

@@ -20,10 +20,10 @@ wxString trimmed(wxString text) {
 
 }  // namespace
 
-RegisterDialog::RegisterDialog(wxWindow* parent, CognitoAuth& auth, const LocalOutbox& local_outbox)
+RegisterDialog::RegisterDialog(wxWindow* parent, LoginConnection& connection)
     : wxDialog(parent, wxID_ANY, "Register New Account", wxDefaultPosition, wxSize(400, 350)),
-      auth_(auth),
-      local_outbox_(local_outbox) {
+      connection_(connection) {
+    connection_.attach(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* heading = new wxStaticText(this, wxID_ANY, "Create New Account");
     heading->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -75,9 +75,16 @@ void RegisterDialog::on_register() {
         wxMessageBox("Passwords do not match", "Error", wxOK | wxICON_ERROR, this);
         return;
     }
+    connection_.when_ready(
+        this, [this, email, username, password] { register_account(email, username, password); });
+}
+
+void RegisterDialog::register_account(const wxString& email, const wxString& username,
+                                      const wxString& password) {
     try {
         wxBusyCursor busy;
-        auth_.register_account(email.utf8_string(), password.utf8_string(), username.utf8_string());
+        connection_.auth().register_account(email.utf8_string(), password.utf8_string(),
+                                            username.utf8_string());
     } catch (const std::exception& failure) {
         wxMessageBox(wxString::FromUTF8(failure.what()), "Registration Failed", wxOK | wxICON_ERROR,
                      this);
@@ -85,7 +92,8 @@ void RegisterDialog::on_register() {
     }
     wxMessageBox("Registration successful! Please check your email for verification code.",
                  "Success", wxOK | wxICON_INFORMATION, this);
-    VerificationDialog verification(this, auth_, email.utf8_string(), local_outbox_);
+    VerificationDialog verification(this, connection_, email.utf8_string(),
+                                    connection_.local_outbox());
     if (verification.ShowModal() == wxID_OK) {
         verified_email_ = email.utf8_string();
         finish(wxID_OK);

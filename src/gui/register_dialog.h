@@ -6,17 +6,14 @@
 
 #include <string>
 
-#include "online/outbox_reader.h"
+#include "gui/login_connection.h"
 
 namespace glimmerfen {
-
-class CognitoAuth;
 
 // Creates an account and has its address verified; ends with wxID_OK once both are done.
 class RegisterDialog : public wxDialog {
   public:
-    RegisterDialog(wxWindow* parent, CognitoAuth& auth,
-                   const LocalOutbox& local_outbox = std::nullopt);
+    RegisterDialog(wxWindow* parent, LoginConnection& connection);
 
     void on_register();
 
@@ -34,9 +31,10 @@ class RegisterDialog : public wxDialog {
     wxTextCtrl* add_field(wxSizer* grid, const char* label, long style = 0);
     void finish(int code);
     void on_char_hook(wxKeyEvent& event);
+    void register_account(const wxString& email, const wxString& username,
+                          const wxString& password);
 
-    CognitoAuth& auth_;
-    LocalOutbox local_outbox_;
+    LoginConnection& connection_;
     std::string verified_email_;
 };
 

@@ -30,11 +30,12 @@ std::string spelled_out(const std::string& code) {
 
 }  // namespace
 
-VerificationDialog::VerificationDialog(wxWindow* parent, CognitoAuth& auth,
+VerificationDialog::VerificationDialog(wxWindow* parent, LoginConnection& connection,
                                        const std::string& email, const LocalOutbox& local_outbox)
     : wxDialog(parent, wxID_ANY, "Verify Email", wxDefaultPosition, DIALOG_SIZE),
-      auth_(auth),
+      connection_(connection),
       email_(email) {
+    connection_.attach(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* heading = new wxStaticText(this, wxID_ANY, "Email Verification");
     heading->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -95,9 +96,13 @@ void VerificationDialog::on_verify() {
         wxMessageBox("Please enter the verification code", "Error", wxOK | wxICON_ERROR, this);
         return;
     }
+    connection_.when_ready(this, [this, typed = code.utf8_string()] { confirm(typed); });
+}
+
+void VerificationDialog::confirm(const std::string& code) {
     try {
         wxBusyCursor busy;
-        auth_.confirm_registration(email_, code.utf8_string());
+        connection_.auth().confirm_registration(email_, code);
     } catch (const std::exception& failure) {
         wxMessageBox(wxString::FromUTF8(failure.what()), "Verification Failed", wxOK | wxICON_ERROR,
                      this);

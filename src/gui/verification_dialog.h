@@ -7,18 +7,16 @@
 
 #include <string>
 
-#include "online/outbox_reader.h"
+#include "gui/login_connection.h"
 
 namespace glimmerfen {
-
-class CognitoAuth;
 
 // Asks for the code mailed to a new account's address; ends with wxID_OK once the service
 // accepts it. With the game's own service, which sends no mail, it says so and offers the code
 // found in that service's outbox.
 class VerificationDialog : public wxDialog {
   public:
-    VerificationDialog(wxWindow* parent, CognitoAuth& auth, const std::string& email,
+    VerificationDialog(wxWindow* parent, LoginConnection& connection, const std::string& email,
                        const LocalOutbox& local_outbox = std::nullopt);
 
     void on_verify();
@@ -34,8 +32,9 @@ class VerificationDialog : public wxDialog {
                                                     const std::filesystem::path& outbox);
     void finish(int code);
     void on_char_hook(wxKeyEvent& event);
+    void confirm(const std::string& code);
 
-    CognitoAuth& auth_;
+    LoginConnection& connection_;
     std::string email_;
 };
 

@@ -11,7 +11,7 @@
 #include "online/child_process.h"
 #include "online/http_client.h"
 #include "online/service_settings.h"
-#include "rules/support/platform_paths.h"
+#include "rules/support/paths.h"
 #include "rules/support/record_fields.h"
 
 namespace glimmerfen {
@@ -19,7 +19,9 @@ namespace glimmerfen {
 namespace {
 
 constexpr const char* PROGRAM_NAME = "glimmerfen-service";
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
+// A player who submits the login early waits for the service; a short step keeps that wait close
+// to the service's own start.
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(10);
 constexpr auto STOP_GRACE = std::chrono::milliseconds(5'000);
 constexpr long PROBE_TIMEOUT_MS = 1'000;
 
@@ -59,12 +61,19 @@ bool sends_mail(const std::vector<std::string>& extra_arguments) {
 }  // namespace
 
 std::filesystem::path find_service_program() {
-    auto executable = executable_path();
-    if (!executable.empty()) {
-        auto beside = executable.parent_path() / program_file_name(PROGRAM_NAME);
-        if (is_program(beside)) {
-            return beside;
+    const FilePlaces places = file_places();
+    if (!places.programs.empty()) {
+        if (auto own = places.programs / program_file_name(PROGRAM_NAME); is_program(own)) {
+            return own;
         }
+    }
+    // A packaged game that lost its service says so rather than start a build's left on the
+    // machine.
+    if (places.layout == InstallLayout::system_package) {
+        throw std::runtime_error("The game service program glimmerfen-service was not found in " +
+                                 places.programs.string() +
+                                 ". Reinstall the game, or set GAME_SERVICE_URL to play on a "
+                                 "running service.");
     }
 #ifdef GLIMMERFEN_SERVICE_PROGRAM
     if (is_program(GLIMMERFEN_SERVICE_PROGRAM)) {
@@ -102,7 +111,7 @@ std::unique_ptr<EmbeddedService> EmbeddedService::start(const Options& options) 
         std::filesystem::remove_all(scratch, ignored);
         throw;
     }
-    service->wait_until_answering(options.start_timeout_seconds);
+    service->wait_until_answering(options.start_timeout_seconds, options.abandon);
     return service;
 }
 
@@ -121,10 +130,14 @@ EmbeddedService::~EmbeddedService() {
     stop();
 }
 
-void EmbeddedService::wait_until_answering(double timeout_seconds) {
+void EmbeddedService::wait_until_answering(double timeout_seconds, const std::stop_token& abandon) {
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(timeout_seconds));
     while (Clock::now() < deadline) {
+        if (abandon.stop_requested()) {
+            stop();
+            throw ServiceStartAbandoned();
+        }
         if (auto ending = process_->ended()) {
             stop();
             throw std::runtime_error("The game service stopped while starting (" + *ending + ").");

@@ -5,12 +5,20 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "online/child_process.h"
 
 namespace glimmerfen {
+
+// A start given up before the service answered.
+class ServiceStartAbandoned : public std::runtime_error {
+  public:
+    ServiceStartAbandoned() : std::runtime_error("The game service start was abandoned.") {}
+};
 
 // The game's own glimmerfen-service, for players who set no service URL: started on a free
 // loopback port with its data in the data folder, stopped with the game. The service also ends
@@ -23,6 +31,9 @@ class EmbeddedService {
         std::filesystem::path data_dir;
         std::vector<std::string> extra_arguments;
         double start_timeout_seconds = 10.0;
+        // A start nobody waits for any more (the player closed the game while it was under way)
+        // stops the service and ends with ServiceStartAbandoned.
+        std::stop_token abandon{};
     };
 
     // Starts the service and waits until it answers; throws std::runtime_error with a readable
@@ -46,7 +57,7 @@ class EmbeddedService {
   private:
     EmbeddedService(std::unique_ptr<ChildProcess> process, std::filesystem::path scratch_dir,
                     std::filesystem::path data_dir, bool sends_mail);
-    void wait_until_answering(double timeout_seconds);
+    void wait_until_answering(double timeout_seconds, const std::stop_token& abandon);
 
     std::unique_ptr<ChildProcess> process_;
     std::filesystem::path scratch_dir_;
@@ -55,7 +66,8 @@ class EmbeddedService {
     std::optional<std::filesystem::path> outbox_dir_;
 };
 
-// glimmerfen-service beside the game's executable, else where the build put it.
+// glimmerfen-service among the installation's programs (beside the game's executable, or in a
+// package's lib/glimmerfen), else where the build put it.
 std::filesystem::path find_service_program();
 
 }  // namespace glimmerfen

@@ -1,7 +1,5 @@
 #include "online/online_services.h"
 
-#include <iostream>
-
 #include "online/http_client.h"
 #include "rules/support/paths.h"
 
@@ -59,23 +57,6 @@ ServiceReply call_game_service(const std::string& method, const std::string& pat
 
 std::unique_ptr<Saving> make_cloud_saving() {
     return std::make_unique<CloudSaving>();
-}
-
-std::unique_ptr<EmbeddedService> start_online_services() {
-    ServiceEndpoints endpoints = read_service_settings();
-    std::unique_ptr<EmbeddedService> embedded;
-    if (endpoints.game_service_url.empty()) {
-        embedded = EmbeddedService::start({find_service_program(), data_dir() / "service", {}});
-        endpoints.game_service_url = embedded->url();
-        if (endpoints.leaderboard_service_url.empty()) {
-            endpoints.leaderboard_service_url = embedded->url();
-        }
-        std::cout << "Game service started at " << embedded->url() << " with its data in "
-                  << embedded->data_dir().string() << std::endl;
-    }
-    install_online_services(std::make_unique<OnlineServices>(endpoints));
-    install_saving(make_cloud_saving());
-    return embedded;
 }
 
 }  // namespace glimmerfen

@@ -4,7 +4,6 @@
 
 #include "online/cloud_save.h"
 #include "online/cognito_auth.h"
-#include "online/embedded_service.h"
 #include "online/leaderboard_manager.h"
 #include "online/service_settings.h"
 #include "rules/seams/saving.h"
@@ -37,10 +36,5 @@ ServiceReply call_game_service(const std::string& method, const std::string& pat
 
 // The saving seam backed by the installed services' cloud save.
 std::unique_ptr<Saving> make_cloud_saving();
-
-// Reads the service settings, starts the game's own service when no URL is set, and installs
-// the online objects and the cloud save. The returned service (none when a URL is set) runs
-// until it is destroyed or stopped.
-std::unique_ptr<EmbeddedService> start_online_services();
 
 }  // namespace glimmerfen

@@ -119,6 +119,12 @@ std::optional<UpdateSetup> game_update_setup() {
     if (setup.host_url.empty()) {
         return std::nullopt;
     }
+    // A packaged game's files belong to the system, which updates them with the rest of the
+    // system's packages: the player could not replace them, and should not be asked.
+    if (file_places().layout == InstallLayout::system_package) {
+        debug_log("Update check skipped: the system's package manager updates this game");
+        return std::nullopt;
+    }
     setup.program = executable_path();
     if (setup.program.empty()) {
         debug_log("Update check failed: cannot find the running program");

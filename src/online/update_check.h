@@ -40,7 +40,8 @@ std::string read_update_host_url();
 
 // The running game's own setup: the host from read_update_host_url, the running program, the
 // version file in the resource directory, the script in the working directory. nullopt when no
-// host is set or the running program cannot be found (then no check is made).
+// host is set, the running program cannot be found or a system package installed the game (then
+// no check is made).
 std::optional<UpdateSetup> game_update_setup();
 
 // The local version text, trimmed; throws std::runtime_error when the file cannot be read.

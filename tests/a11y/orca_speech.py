@@ -2,7 +2,7 @@
 """Plays the game by key with the Orca screen reader running and listens to what Orca says and
 what speech-dispatcher speaks:
 
-- each window the main window opens by P, U, A, W and F1, and the login window's Continue screen,
+- each window the main window opens by P, U, A, W, F1 and B, and the login window's Continue screen,
   is announced by its title and its text;
 - in "screen reader" speech mode, a sentence of the game never keeps Orca's answer to a key
   waiting, and Control silences the game's sentence inside a window too.
@@ -57,6 +57,7 @@ ANNOUNCED_WINDOWS = [
     ("A", "Palace", ["Palace Guards: 0"]),
     ("W", "Weapons", [re.compile(r"You have \d+ diamonds")]),
     ("F1", "Keyboard Help", []),
+    ("B", "Your Backups", ["Backups of Your Game", re.compile(r"(?:keeps|kept|copies) .*of your game")]),
 ]
 SHOP_TITLE = "Bubble Shop"
 

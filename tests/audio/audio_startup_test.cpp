@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "audio/audio_startup.h"
 #include "audio_fixture.h"
+#include "held_start.h"
+#include "rules/seams/speech_history.h"
 
 namespace glimmerfen::test {
 namespace {
@@ -51,6 +54,80 @@ TEST_F(AudioStartUp, BrokenEffectEndsStartUpButKeepsWhatWasLoaded) {
     play_music("normal");  // the mixer stays usable
     EXPECT_EQ(log_messages().back(),
               "Music file not found: " + (music_folder() / "normal_with_bubbles.mp3").string());
+}
+
+// The audio comes up beside the first window: what the game asks of it before then waits.
+class AudioBesideTheWindow : public RulesTest {
+  protected:
+    using Held = HeldStart<std::shared_ptr<audio::AudioSystem>>;
+
+    std::unique_ptr<audio::AudioStartup> begin(Held& held) {
+        auto startup = std::make_unique<audio::AudioStartup>(
+            held.work(),
+            [this](std::shared_ptr<audio::AudioSystem>) {
+                audio::AudioSeams seams;
+                auto speech_seam = std::make_unique<SpeechRecorder>();
+                auto sound_seam = std::make_unique<SoundRecorder>();
+                voice = speech_seam.get();
+                mixer = sound_seam.get();
+                seams.speech = std::move(speech_seam);
+                seams.sound = std::move(sound_seam);
+                return seams;
+            },
+            held.post());
+        startup->begin();
+        return startup;
+    }
+
+    Held held{std::make_shared<audio::AudioSystem>()};
+    SpeechRecorder* voice = nullptr;
+    SoundRecorder* mixer = nullptr;
+};
+
+TEST_F(AudioBesideTheWindow, WhatWasAskedBeforeTheAudioWasUpIsSpokenAndPlayedOnceItIs) {
+    auto startup = begin(held);
+    speak_as_character("Connecting…", "narrator");
+    speak_as_character("Welcome back, ann!", "narrator");
+    play_music("normal");
+    play_cash_sound();
+    play_music("battle");
+    apply_speech_settings();
+    EXPECT_FALSE(startup->ready());
+
+    held.release();
+    held.run_posted();
+    ASSERT_TRUE(startup->ready());
+    EXPECT_EQ(voice->lines, (std::vector<SpokenLine>{{"Connecting…", "narrator"},
+                                                     {"Welcome back, ann!", "narrator"}}));
+    EXPECT_EQ(voice->settings_applied, 1) << "the settings changed while waiting";
+    EXPECT_EQ(mixer->calls, std::vector<std::string>{"music:battle"})
+        << "the last music asked for; an effect is not played late";
+    EXPECT_EQ(mixer->settings_applied, 0);
+    EXPECT_EQ(speech_history().sentences().size(), 2u) << "each sentence recorded once";
+
+    speak_as_character("Bubbles popped.", "narrator");
+    EXPECT_EQ(voice->lines.back().text, "Bubbles popped.");
+}
+
+TEST_F(AudioBesideTheWindow, SilenceAndStoppedMusicWhileWaitingLeaveNothingToCatchUp) {
+    auto startup = begin(held);
+    speak_as_character("Connecting…", "narrator");
+    silence_speech();
+    play_music("normal");
+    stop_music();
+    held.release();
+    held.run_posted();
+    EXPECT_TRUE(voice->lines.empty());
+    EXPECT_TRUE(mixer->calls.empty());
+}
+
+TEST_F(AudioBesideTheWindow, AGameThatEndsFirstLetsTheStartGo) {
+    auto startup = begin(held);
+    speak_as_character("Welcome back, ann!", "narrator");
+    startup.reset();
+    EXPECT_TRUE(held.abandoned());
+    EXPECT_EQ(voice, nullptr) << "nothing was installed after the end";
+    speak_as_character("Goodbye", "narrator");  // the waiting voice still takes it
 }
 
 }  // namespace

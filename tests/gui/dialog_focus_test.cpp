@@ -28,25 +28,26 @@ TEST_F(DialogFocusTest, EachDialogOpensOnItsFirstUsefulControl) {
     initialize_game_state();
     game_state["pets"]["Wave Spirit"] = {{"level", 1}};
     CognitoAuth auth;  // no service: none of these dialogs calls it before a button is pressed
+    LoginConnection connection(auth);
     const FocusCase cases[] = {
         {"login form",
          [&] {
-             auto* d = new LoginDialog(nullptr, auth);
+             auto* d = new LoginDialog(nullptr, connection);
              return std::pair<wxDialog*, wxWindow*>{d, d->email_field};
          }},
         {"login after registering",
          [&] {
-             auto* d = new LoginDialog(nullptr, auth, std::nullopt, "ann@example.org");
+             auto* d = new LoginDialog(nullptr, connection, "ann@example.org");
              return std::pair<wxDialog*, wxWindow*>{d, d->password_field};
          }},
         {"register",
          [&] {
-             auto* d = new RegisterDialog(nullptr, auth);
+             auto* d = new RegisterDialog(nullptr, connection);
              return std::pair<wxDialog*, wxWindow*>{d, d->email_field};
          }},
         {"verify",
          [&] {
-             auto* d = new VerificationDialog(nullptr, auth, "ann@example.org");
+             auto* d = new VerificationDialog(nullptr, connection, "ann@example.org");
              return std::pair<wxDialog*, wxWindow*>{d, d->code_field};
          }},
         {"send gift",

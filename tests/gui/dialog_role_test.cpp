@@ -35,6 +35,7 @@ TEST_F(DialogRoleTest, EveryDialogTheGameOpensIsADialogDescribedByItsTexts) {
     initialize_dungeon();
     initialize_palace();
     CognitoAuth auth;  // no service: the login window calls none before a button is pressed
+    LoginConnection connection(auth);
     const DialogCase cases[] = {
         {[] { return new PetsDialog(nullptr); },
          "Your Pets. No pets yet. Visit the Diamond Shop to get some!"},
@@ -42,7 +43,7 @@ TEST_F(DialogRoleTest, EveryDialogTheGameOpensIsADialogDescribedByItsTexts) {
         {[] { return new PalaceDialog(nullptr); },
          "The Palace. You are outside the palace. Palace Guards: 0."},
         {[] { return new KeyHelpDialog(nullptr, {"Space: start or stop popping bubbles"}); }, ""},
-        {[&] { return new LoginDialog(nullptr, auth); }, "Welcome to Glimmerfen!"},
+        {[&] { return new LoginDialog(nullptr, connection); }, "Welcome to Glimmerfen!"},
     };
     DialogRoleHook hook;  // handed each dialog here as ShowModal hands it the game's
     for (const auto& each : cases) {

@@ -5,14 +5,20 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <latch>
+#include <mutex>
 
 #include "frame_fixture.h"
 #include "gui/glimmerfen_frame.h"
 #include "gui/login_dialog.h"
 #include "gui/register_dialog.h"
 #include "gui/verification_dialog.h"
+#include "held_start.h"
 #include "online/online_services.h"
+#include "online/service_startup.h"
+#include "process_state.h"
 #include "rules/state/game_state.h"
 #include "rules/support/paths.h"
 #include "service_fixture.h"
@@ -147,10 +153,11 @@ class LoginDialogTest : public test::GuiTest {
   protected:
     test::StubService stub;
     CognitoAuth auth{stub.url()};
+    LoginConnection connection{auth};
 };
 
 TEST_F(LoginDialogTest, TheLoginFormReadsInOrder) {
-    LoginDialog dialog(nullptr, auth);
+    LoginDialog dialog(nullptr, connection);
     EXPECT_EQ(dialog.GetTitle(), "Glimmerfen - Login");
     EXPECT_EQ(dialog.GetSize(), wxSize(450, 400));
     EXPECT_EQ(reading_order(&dialog),
@@ -164,7 +171,7 @@ TEST_F(LoginDialogTest, TheLoginFormReadsInOrder) {
 
 TEST_F(LoginDialogTest, ARememberedLoginOffersContinueAndLogout) {
     test::write_file(session_file_path(), R"({"email": "ann@example.com", "access_token": "t"})");
-    LoginDialog dialog(nullptr, auth);
+    LoginDialog dialog(nullptr, connection);
     EXPECT_EQ(reading_order(&dialog),
               (Lines{"Welcome to Glimmerfen!", "Welcome back, ann@example.com!", "(Continue)",
                      "(Logout)"}));
@@ -188,7 +195,7 @@ TEST_F(LoginDialogTest, BothFieldsAreNeeded) {
     };
     for (auto [email, password] :
          {Case{"", "secret"}, Case{"   ", "secret"}, Case{"ann@example.com", ""}}) {
-        LoginDialog dialog(nullptr, auth);
+        LoginDialog dialog(nullptr, connection);
         dialog.email_field->SetValue(email);
         dialog.password_field->SetValue(password);
         wxTEST_DIALOG(click(dialog.login_button),
@@ -200,7 +207,7 @@ TEST_F(LoginDialogTest, BothFieldsAreNeeded) {
 
 TEST_F(LoginDialogTest, EnterInThePasswordLogsInWithTheAddressTrimmedAndThePasswordAsTyped) {
     stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "t"})");
-    LoginDialog dialog(nullptr, auth);
+    LoginDialog dialog(nullptr, connection);
     dialog.email_field->SetValue("  ann@example.com \t");
     dialog.password_field->SetValue(" secret ");
     press_enter(dialog.password_field);
@@ -215,7 +222,7 @@ TEST_F(LoginDialogTest, EnterInThePasswordLogsInWithTheAddressTrimmedAndThePassw
 TEST_F(LoginDialogTest, ARefusedLoginShowsWhyAndTheFormStays) {
     stub.reply("POST", "/auth/login", 401,
                R"({"success": false, "message": "Invalid email or password"})");
-    LoginDialog dialog(nullptr, auth);
+    LoginDialog dialog(nullptr, connection);
     dialog.email_field->SetValue("ann@example.com");
     dialog.password_field->SetValue("wrong");
     wxTEST_DIALOG(click(dialog.login_button),
@@ -226,9 +233,9 @@ TEST_F(LoginDialogTest, ARefusedLoginShowsWhyAndTheFormStays) {
 }
 
 TEST_F(LoginDialogTest, EscapeClosesEachDialogAsCancel) {
-    LoginDialog login(nullptr, auth);
-    RegisterDialog registration(nullptr, auth);
-    VerificationDialog verification(nullptr, auth, "ann@example.com");
+    LoginDialog login(nullptr, connection);
+    RegisterDialog registration(nullptr, connection);
+    VerificationDialog verification(nullptr, connection, "ann@example.com");
     for (wxDialog* dialog :
          std::initializer_list<wxDialog*>{&login, &registration, &verification}) {
         press_escape(dialog);
@@ -241,7 +248,7 @@ TEST_F(LoginDialogTest, EscapeClosesEachDialogAsCancel) {
 }
 
 TEST_F(LoginDialogTest, TheRegisterFormReadsInOrder) {
-    RegisterDialog dialog(nullptr, auth);
+    RegisterDialog dialog(nullptr, connection);
     EXPECT_EQ(dialog.GetTitle(), "Register New Account");
     EXPECT_EQ(dialog.GetSize(), wxSize(400, 350));
     EXPECT_EQ(reading_order(&dialog),
@@ -272,7 +279,7 @@ TEST_F(LoginDialogTest, RegistrationChecksItsFieldsAndShowsRefusals) {
          "Registration failed: Password must be at least 8 characters", "Registration Failed"},
     };
     for (const auto& each : cases) {
-        RegisterDialog dialog(nullptr, auth);
+        RegisterDialog dialog(nullptr, connection);
         dialog.email_field->SetValue(each.email);
         dialog.username_field->SetValue(each.username);
         dialog.password_field->SetValue(each.password);
@@ -285,7 +292,7 @@ TEST_F(LoginDialogTest, RegistrationChecksItsFieldsAndShowsRefusals) {
 }
 
 TEST_F(LoginDialogTest, TheVerificationFormReadsInOrder) {
-    VerificationDialog dialog(nullptr, auth, "ann@example.com");
+    VerificationDialog dialog(nullptr, connection, "ann@example.com");
     EXPECT_EQ(dialog.GetTitle(), "Verify Email");
     EXPECT_EQ(dialog.GetSize(), wxSize(350, 200));
     EXPECT_EQ(reading_order(&dialog),
@@ -303,7 +310,7 @@ TEST_F(LoginDialogTest, OnTheGamesOwnServiceTheVerifyDialogShowsSpeaksAndFillsTh
     auto outbox = work_dir() / "service" / "outbox";
     leave_mail(outbox, "Ann@Example.com", "042917");
     stub.reply("POST", "/auth/confirm", 200, R"({"success": true})");
-    VerificationDialog dialog(nullptr, auth, "ann@example.com", outbox);
+    VerificationDialog dialog(nullptr, connection, "ann@example.com", outbox);
 
     auto seen = reading_order(&dialog);
     ASSERT_EQ(seen.size(), 7u);
@@ -349,7 +356,7 @@ TEST_F(LoginDialogTest, WithoutAMailedCodeTheVerifyDialogOnlySaysNoMailWasSent) 
     for (const auto& each : cases) {
         auto outbox = work_dir() / each.what / "outbox";
         each.prepare(outbox);
-        VerificationDialog dialog(nullptr, auth, "ann@example.com", outbox);
+        VerificationDialog dialog(nullptr, connection, "ann@example.com", outbox);
         ASSERT_NE(dialog.no_mail_text, nullptr) << each.what;
         EXPECT_NE(unwrapped(dialog.no_mail_text->GetLabel().utf8_string()).find(outbox.string()),
                   std::string::npos)
@@ -365,10 +372,10 @@ TEST_F(LoginDialogTest, EachLoginWindowOpensCentredOnTheScreenAndFitsIt) {
     auto outbox =
         work_dir() / "a folder with a rather long name for the mails of the game" / "outbox";
     leave_mail(outbox, "ann@example.com", "123456");
-    LoginDialog login(nullptr, auth);
-    RegisterDialog registration(nullptr, auth);
-    VerificationDialog verification(nullptr, auth, "ann@example.com");
-    VerificationDialog local_verification(nullptr, auth, "ann@example.com", outbox);
+    LoginDialog login(nullptr, connection);
+    RegisterDialog registration(nullptr, connection);
+    VerificationDialog verification(nullptr, connection, "ann@example.com");
+    VerificationDialog local_verification(nullptr, connection, "ann@example.com", outbox);
     for (wxDialog* dialog : std::initializer_list<wxDialog*>{&login, &registration, &verification,
                                                              &local_verification}) {
         wxRect screen = wxDisplay(0u).GetClientArea();
@@ -397,6 +404,211 @@ TEST_F(LoginDialogTest, EachLoginWindowOpensCentredOnTheScreenAndFitsIt) {
     login.GetEventHandler()->ProcessEvent(settled);
     EXPECT_EQ(login.GetPosition(), centred);
     login.Hide();
+}
+
+// The "Connecting…" countdown, run out by the test.
+class ManualCountdown : public NoticeCountdown {
+  public:
+    void start(std::function<void()> due) override { due_ = std::move(due); }
+    void stop() override { due_ = nullptr; }
+    void run_out() {
+        if (auto due = std::exchange(due_, nullptr)) {
+            due();
+        }
+    }
+
+  private:
+    std::function<void()> due_;
+};
+
+// The login windows open while the game's service is still starting, held back by the test, in
+// front of a scripted service.
+class StartingServiceTest : public LoginDialogTest {
+  protected:
+    void TearDown() override {
+        starting.reset();
+        startup.reset();
+        held.reset();
+        install_online_services(nullptr);
+        LoginDialogTest::TearDown();
+    }
+
+    // Starts the services, held back; once let go they answer at the stub, or fail with `failure`.
+    void start_held(const std::string& failure = "") {
+        starting.reset();
+        startup.reset();
+        held = std::make_unique<Held>(StartedServices{{stub.url(), stub.url()}, nullptr, failure});
+        startup = std::make_unique<ServiceStartup>(held->work(), held->post());
+        startup->begin();
+        auto manual = std::make_unique<ManualCountdown>();
+        countdown = manual.get();
+        starting = std::make_unique<LoginConnection>(*startup, std::move(manual));
+    }
+    // The service answers (or fails), as the main thread sees it.
+    void answer() {
+        held->release();
+        held->run_posted();
+    }
+
+    using Held = test::HeldStart<StartedServices>;
+    std::unique_ptr<Held> held;
+    std::unique_ptr<ServiceStartup> startup;
+    ManualCountdown* countdown = nullptr;
+    std::unique_ptr<LoginConnection> starting;
+};
+
+TEST_F(StartingServiceTest, TheLoginWindowOpensBeforeTheServiceAnswersAndALoginWaitsForIt) {
+    stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "t"})");
+    start_held();
+    bool in = false;
+    wxTEST_DIALOG(in = run_login_dialog(nullptr, *starting),
+                  Drive<LoginDialog>([&](LoginDialog* d) {
+                      EXPECT_EQ(startup->state(), ServiceStartup::State::starting)
+                          << "the window is up before the service answers";
+                      d->email_field->SetValue("ann@example.com");
+                      d->password_field->SetValue("secret");
+                      click(d->login_button);
+                      EXPECT_TRUE(starting->waiting());
+                      press_enter(d->password_field);  // and again, impatient
+                      EXPECT_TRUE(stub.received().empty());
+                      EXPECT_NE(d->GetReturnCode(), wxID_OK);
+                      answer();
+                      EXPECT_FALSE(starting->waiting());
+                  }));
+    EXPECT_TRUE(in);
+    EXPECT_EQ(stub.received("POST", "/auth/login").size(), 1u) << "once, though pressed twice";
+    EXPECT_EQ(online_services().auth.get_user_email(), "ann@example.com");
+    EXPECT_EQ(speech->texts(), Lines{"Welcome back, ann!"}) << "a short wait says nothing";
+}
+
+TEST_F(StartingServiceTest, AWaitLongerThanTheCountdownSaysConnecting) {
+    stub.reply("POST", "/auth/login", 200, R"({"success": true, "token": "t"})");
+    struct Case {
+        bool runs_out_first;
+        Lines spoken;
+    };
+    for (const auto& each :
+         {Case{true, {"Connecting…", "Welcome back, ann!"}}, Case{false, {"Welcome back, ann!"}}}) {
+        start_held();
+        speech->lines.clear();
+        std::filesystem::remove(session_file_path());  // the case before logged in
+        LoginDialog dialog(nullptr, *starting);
+        ASSERT_NE(dialog.email_field, nullptr);
+        dialog.email_field->SetValue("ann@example.com");
+        dialog.password_field->SetValue("secret");
+        click(dialog.login_button);
+        if (each.runs_out_first) {
+            countdown->run_out();
+        }
+        answer();
+        countdown->run_out();  // too late to say anything
+        EXPECT_EQ(speech->texts(), each.spoken) << each.runs_out_first;
+        EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    }
+    EXPECT_EQ(std::string(CONNECTING_TEXT), "Connecting…");
+}
+
+TEST_F(StartingServiceTest, ContinuingARememberedLoginWaitsAndKeepsTheSession) {
+    test::write_file(session_file_path(), R"({"email": "ann@example.com", "access_token": "t"})");
+    start_held();
+    LoginDialog dialog(nullptr, *starting);
+    click(dialog.continue_button);
+    EXPECT_NE(dialog.GetReturnCode(), wxID_OK) << "the cloud save comes next: it needs the service";
+    answer();
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(online_services().auth.get_user_email(), "ann@example.com");
+    EXPECT_EQ(online_services().auth.bearer_token(), "t");
+}
+
+TEST_F(StartingServiceTest, RegistrationAndVerificationWaitForTheServiceToo) {
+    stub.reply("POST", "/auth/register", 200, R"({"success": true})");
+    stub.reply("POST", "/auth/confirm", 200, R"({"success": true})");
+    {
+        start_held();
+        LoginDialog login(nullptr, *starting);
+        click(login.register_button);
+        EXPECT_TRUE(starting->waiting()) << "the form opens once the service answers";
+        wxTEST_DIALOG(answer(), Drive<RegisterDialog>([](RegisterDialog* d) { press_escape(d); }));
+    }
+    {
+        start_held();
+        RegisterDialog registration(nullptr, *starting);
+        registration.email_field->SetValue("ann@example.com");
+        registration.username_field->SetValue("ann");
+        registration.password_field->SetValue("secret12");
+        registration.confirm_field->SetValue("secret12");
+        click(registration.register_button);
+        EXPECT_TRUE(stub.received().empty());
+        wxTEST_DIALOG(
+            answer(),
+            ExpectBox("Registration successful! Please check your email for verification code.",
+                      "Success", INFO_ICON),
+            Drive<VerificationDialog>([](VerificationDialog* d) { press_escape(d); }));
+        EXPECT_EQ(stub.received("POST", "/auth/register").size(), 1u);
+    }
+    start_held();
+    VerificationDialog verification(nullptr, *starting, "ann@example.com");
+    verification.code_field->SetValue("042917");
+    press_enter(verification.code_field);
+    EXPECT_TRUE(stub.received("POST", "/auth/confirm").empty());
+    wxTEST_DIALOG(answer(), ExpectBox("Email verified successfully! You can now login.", "Success",
+                                      INFO_ICON));
+    EXPECT_EQ(verification.GetReturnCode(), wxID_OK);
+}
+
+TEST_F(StartingServiceTest, AStartThatFailsClosesTheLoginWindowAndRunsNothing) {
+    const std::string why = "The game service stopped while starting (exit status 3).";
+    start_held(why);
+    bool in = true;
+    wxTEST_DIALOG(in = run_login_dialog(nullptr, *starting),
+                  Drive<LoginDialog>([&](LoginDialog* d) {
+                      fill_login(d, test::ANN);
+                      click(d->login_button);
+                      answer();
+                      countdown->run_out();
+                  }));
+    EXPECT_FALSE(in);
+    EXPECT_TRUE(starting->failed());
+    EXPECT_EQ(startup->failure(), why) << "for the game to report as it did before";
+    EXPECT_TRUE(stub.received().empty());
+    EXPECT_TRUE(speech->lines.empty());
+}
+
+// The player closes the login window while the game's own service is starting.
+TEST_F(StartingServiceTest, ClosingTheLoginWhileTheServiceStartsStopsIt) {
+    std::latch up(1);
+    pid_t pid = -1;
+    auto startup = std::make_unique<ServiceStartup>(
+        [&](std::stop_token abandon) {
+            StartedServices started;
+            try {
+                started.embedded = EmbeddedService::start(
+                    {find_service_program(), work_dir() / "service", {"--password-cost", "min"}});
+                pid = started.embedded->pid();
+            } catch (const std::exception& failure) {
+                started.failure = failure.what();
+            }
+            up.count_down();
+            // It has not answered yet as far as the game knows, until the game gives up on it.
+            std::mutex never;
+            std::unique_lock lock(never);
+            std::condition_variable_any().wait(lock, abandon, [] { return false; });
+            return started;
+        },
+        [](std::function<void()>) {});
+    startup->begin();
+    bool in = true;
+    {
+        LoginConnection connection(*startup, std::make_unique<ManualCountdown>());
+        wxTEST_DIALOG(in = run_login_dialog(nullptr, connection),
+                      Drive<LoginDialog>([](LoginDialog* d) { press_escape(d); }));
+    }
+    EXPECT_FALSE(in);
+    up.wait();
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(test::process_is_gone(pid));
+    startup.reset();  // as the game ends
+    EXPECT_TRUE(test::process_is_gone(pid)) << "the service stopped with the game";
 }
 
 // The whole way in, against the real service.

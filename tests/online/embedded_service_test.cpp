@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 #endif
 
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
 #include "online/embedded_service.h"
 #include "online/http_client.h"
 #include "online/online_services.h"
+#include "online/service_startup.h"
 #include "process_state.h"
 #include "rules_fixture.h"
 
@@ -82,11 +87,33 @@ TEST_F(EmbeddedServiceTest, AProgramThatNeverAnswersIsStoppedAndReported) {
     pid_t pid = std::stoi(test::read_file(pid_file));
     EXPECT_TRUE(process_is_gone(pid)) << "the silent program was stopped";
 }
+
+// The player closed the game while its service was starting.
+TEST_F(EmbeddedServiceTest, AnAbandonedStartStopsTheProgram) {
+    auto pid_file = work_dir() / "pid";
+    std::stop_source abandon;
+    // Gives up once the program runs, whenever that is.
+    std::jthread player([&](std::stop_token done) {
+        while (!std::filesystem::exists(pid_file) && !done.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        abandon.request_stop();
+    });
+    auto program = script("echo $$ > " + pid_file.string() + ".new; mv " + pid_file.string() +
+                          ".new " + pid_file.string() + "; exec sleep 60");
+    EXPECT_THROW(EmbeddedService::start({program, work_dir() / "s", {}, 60.0, abandon.get_token()}),
+                 ServiceStartAbandoned);
+    pid_t pid = std::stoi(test::read_file(pid_file));
+    EXPECT_TRUE(process_is_gone(pid)) << "the program was stopped";
+}
 #endif
 
 TEST_F(EmbeddedServiceTest, WithoutAServiceUrlTheGameStartsItsOwn) {
     unsetenv("GAME_SERVICE_URL");
-    auto embedded = start_online_services();
+    StartedServices started = start_services({});
+    ASSERT_EQ(started.failure, "");
+    install_started_services(started.endpoints);
+    auto& embedded = started.embedded;
     ASSERT_TRUE(embedded);
     EXPECT_EQ(online_services().endpoints.game_service_url, embedded->url());
     EXPECT_EQ(online_services().endpoints.leaderboard_service_url, embedded->url());
@@ -96,9 +123,10 @@ TEST_F(EmbeddedServiceTest, WithoutAServiceUrlTheGameStartsItsOwn) {
 
 TEST_F(EmbeddedServiceTest, WithAServiceUrlTheGameStartsNone) {
     setenv("GAME_SERVICE_URL", "http://127.0.0.1:9/", 1);
-    auto embedded = start_online_services();
+    StartedServices started = start_services({});
     unsetenv("GAME_SERVICE_URL");
-    EXPECT_FALSE(embedded);
+    install_started_services(started.endpoints);
+    EXPECT_FALSE(started.embedded);
     EXPECT_EQ(online_services().endpoints.game_service_url, "http://127.0.0.1:9");
     install_online_services(nullptr);
 }

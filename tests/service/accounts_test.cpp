@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <functional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "accounts/accounts.h"
 #include "accounts/login_limiter.h"
@@ -424,6 +427,90 @@ TEST_F(AccountRulesTest, AnAccountKeepsItsTenMostRecentlyUsedSessions) {
     EXPECT_TRUE(live(tokens[190])) << "the oldest login was used since";
     EXPECT_FALSE(live(tokens[191])) << "the least recently used session goes";
     EXPECT_TRUE(live(newest));
+}
+
+// The same service with its sessions in memory, following news that the test hands out as
+// another instance or an operator command would cause it.
+class SessionsInMemoryTest : public AccountRulesTest {
+  protected:
+    struct scripted_news : service::session_news_source {
+        service::session_news take_news() override {
+            return std::exchange(next, service::session_news{});
+        }
+        service::session_news next;
+    };
+
+    void SetUp() override {
+        AccountRulesTest::SetUp();
+        accounts.follow_session_news(news);
+    }
+    std::int64_t account_id() {
+        return query_int64(dir.path(), "SELECT id FROM accounts WHERE email = '" + EMAIL + "'");
+    }
+
+    scripted_news news;
+};
+
+TEST_F(SessionsInMemoryTest, SessionsEndedHereAreRefusedAtTheNextRequest) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> ends{
+        {"logout", [&](const std::string& token) { accounts.logout(token); }},
+        {"trimmed by ten logins",
+         [&](const std::string&) {
+             for (int i = 0; i < 10; ++i) {
+                 log_in();
+             }
+         }},
+        {"expired", [&](const std::string&) { now += 30 * DAY; }},
+    };
+    create_player();
+    for (const auto& [what, end_session] : ends) {
+        auto token = log_in();
+        ASSERT_TRUE(live(token)) << what;
+        ASSERT_TRUE(live(token)) << what << ", from memory";
+        end_session(token);
+        EXPECT_FALSE(live(token)) << what;
+    }
+}
+
+TEST_F(SessionsInMemoryTest, MemoryAnswersUntilNewsOfAChangeMadeElsewhereArrives) {
+    auto token = create_player();
+    ASSERT_TRUE(live(token));
+    execute_sql(dir.path(), "DELETE FROM sessions");
+    EXPECT_TRUE(live(token)) << "answered from memory, without reading the database";
+    news.next.sessions_ended = {account_id()};
+    EXPECT_FALSE(live(token)) << "another instance ended it";
+
+    token = log_in();
+    ASSERT_FALSE(accounts.authenticate(token)->restricted);
+    execute_sql(dir.path(), "UPDATE accounts SET restriction = 'banned'");
+    EXPECT_FALSE(accounts.authenticate(token)->restricted) << "from memory";
+    news.next.restrictions_changed = true;
+    auto restricted = accounts.authenticate(token);
+    ASSERT_TRUE(restricted);
+    ASSERT_TRUE(restricted->restricted);
+    EXPECT_EQ(restricted->restricted->status, "banned");
+}
+
+TEST_F(SessionsInMemoryTest, WhileNewsIsNotHeardEveryRequestReadsTheDatabase) {
+    auto token = create_player();
+    ASSERT_TRUE(live(token));
+    news.next.listening = false;
+    execute_sql(dir.path(), "DELETE FROM sessions");
+    EXPECT_FALSE(live(token));
+}
+
+TEST_F(SessionsInMemoryTest, TheTimeOfUseIsStillWrittenWhenDue) {
+    auto token = create_player();
+    auto login_time = now;
+    auto last_used = [&] { return query_int64(dir.path(), "SELECT last_used_at FROM sessions"); };
+    now += DAY - 1;
+    ASSERT_TRUE(live(token));
+    EXPECT_EQ(last_used(), login_time);
+    now += 1;
+    ASSERT_TRUE(live(token));
+    EXPECT_EQ(last_used(), now) << "a day after the last write";
+    now += 29 * DAY;
+    EXPECT_TRUE(live(token)) << "thirty days after the login, but not after the last use";
 }
 
 TEST(LoginLimiterTest, WaitsDoubleAfterTheFreeFailuresUpToTheLongest) {

@@ -173,9 +173,11 @@ TEST_P(LeaderboardTest, RestrictedPlayersAreLeftOutOfTheRanking) {
     EXPECT_EQ(submit("birch", 5000).body["error"], "ACCOUNT_BANNED");
     expect_position("cedar", 2, 3, 51);
 
-    // Set behind the service's back, the restriction is learnt at the player's next call.
+    // Set behind the service's back and announced as the commands announce theirs, the
+    // restriction is learnt at the player's next call, although the session is in memory.
     execute_sql(service->data_dir(),
                 "UPDATE accounts SET restriction = 'blocked' WHERE email = 'cedar@example.com'");
+    announce_restriction_change(service->data_dir());
     EXPECT_EQ(position("cedar").body["error"], "ACCOUNT_BLOCKED");
     expect_position("dogwood", 2, 2, 91);
 

@@ -12,6 +12,7 @@
 #include "postgres_server.h"
 #include "service_api.h"
 #include "storage/postgres/postgres_instance_lock.h"
+#include "storage/postgres/postgres_migrations.h"
 #include "storage/postgres/postgres_storage.h"
 #include "storage/save_balances.h"
 
@@ -96,16 +97,22 @@ TEST_F(PostgresStorageTest, MigrationsRunOnceEachInOrderEvenWhenInstancesStartTo
         thread.join();
     }
     EXPECT_EQ(failures, 0);
+    std::string every_step = "1";
+    for (int step = 2; step <= service::latest_postgres_schema_version(); ++step) {
+        every_step += "," + std::to_string(step);
+    }
     EXPECT_EQ(server.query(name,
                            "SELECT string_agg(version::text, ',' ORDER BY version) "
                            "FROM schema_migrations"),
-              "1,2,3,4");
+              every_step);
     EXPECT_EQ(count("SELECT count(*) FROM information_schema.columns WHERE table_name = "
                     "'accounts' AND column_name = 'code_sent_at'"),
               1)
         << "the second step ran after the first";
 
-    server.execute(name, "INSERT INTO schema_migrations VALUES (5, 0)");
+    server.execute(name, "INSERT INTO schema_migrations VALUES (" +
+                             std::to_string(service::latest_postgres_schema_version() + 1) +
+                             ", 0)");
     try {
         postgres_storage newer(url());
         ADD_FAILURE() << "a schema from a newer service was accepted";
@@ -224,7 +231,7 @@ TEST_F(PostgresStorageTest, SessionsAndCodesAreSeenByEveryInstance) {
     service::session_rules rules;
     auto token = service::session_token_hash(service::new_session_token());
     first->add_session(token, wren, 10, rules);
-    EXPECT_EQ(second->account_for_session(token, 11, rules)->email, "wren@example.com");
+    EXPECT_EQ(second->account_for_session(token, 11, rules)->owner.email, "wren@example.com");
     second->remove_session(token);
     EXPECT_FALSE(first->account_for_session(token, 12, rules));
 }

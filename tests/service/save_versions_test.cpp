@@ -318,11 +318,16 @@ TEST_F(SaveVersionsTest, OperatorsListAndRestoreAPlayersVersions) {
 TEST_F(SaveVersionsTest, ADatabaseFromBeforeVersionsKeepsItsSaves) {
     ASSERT_EQ(store(balances(100, 1, 2)).status, 200);
     ASSERT_EQ(service->stop(), 0);
-    // The schema as the service left it before saves kept versions.
+    // The schema as the service left it before saves kept versions, and before they kept their
+    // balances beside them (so the save's are read from its text).
     execute_sql(service->data_dir(),
                 testing_postgres()
-                    ? "DROP TABLE save_versions; DELETE FROM schema_migrations WHERE version = 4"
-                    : "DROP TABLE save_versions; PRAGMA user_version = 3");
+                    ? "DROP TABLE save_versions; ALTER TABLE saves DROP COLUMN bubbles, "
+                      "DROP COLUMN diamonds, DROP COLUMN rubies; "
+                      "DELETE FROM schema_migrations WHERE version >= 4"
+                    : "DROP TABLE save_versions; ALTER TABLE saves DROP COLUMN bubbles; "
+                      "ALTER TABLE saves DROP COLUMN diamonds; "
+                      "ALTER TABLE saves DROP COLUMN rubies; PRAGMA user_version = 3");
     start_again();
     EXPECT_EQ(saved(), balances(100, 1, 2));
     EXPECT_EQ(listed(), json::array());

@@ -74,6 +74,10 @@ temp_dir::~temp_dir() {
 }
 
 std::string service_binary() {
+    // Lets a benchmark measure another build (an earlier version) with the same client.
+    if (const char* chosen = std::getenv("GLIMMERFEN_SERVICE_BINARY")) {
+        return chosen;
+    }
     return GLIMMERFEN_SERVICE_BINARY;
 }
 

@@ -25,6 +25,7 @@ class temp_dir {
     std::filesystem::path path_;
 };
 
+// The binary under test; GLIMMERFEN_SERVICE_BINARY in the environment names another.
 std::string service_binary();
 
 // The real glimmerfen-service on a free 127.0.0.1 port, its standard output kept in a file.

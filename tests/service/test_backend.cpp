@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "postgres_server.h"
+#include "restriction_watch.h"
 #include "storage/postgres/postgres_storage.h"
 #include "storage/sqlite/sqlite_connection.h"
 #include "storage/sqlite/sqlite_storage.h"
@@ -135,6 +136,14 @@ void execute_sql(const fs::path& data_dir, const std::string& sql) {
     }
     service::sqlite_connection db(sqlite_file(data_dir).string(), service::open_mode::existing);
     db.execute_script(sql.c_str());
+}
+
+void announce_restriction_change(const fs::path& data_dir) {
+    if (testing_postgres()) {
+        execute_sql(data_dir, std::string("NOTIFY ") + service::RESTRICTION_CHANNEL);
+        return;
+    }
+    service::note_restriction_change(data_dir.string());
 }
 
 std::int64_t query_int64(const fs::path& data_dir, const std::string& sql) {

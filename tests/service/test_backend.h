@@ -30,6 +30,9 @@ std::string stored_bytes(const std::filesystem::path& data_dir);
 // both backends (plain INSERT, UPDATE and SELECT do).
 void execute_sql(const std::filesystem::path& data_dir, const std::string& sql);
 std::int64_t query_int64(const std::filesystem::path& data_dir, const std::string& sql);
+// What an operator does after writing a restriction with SQL of their own, as the operator
+// commands do: touches the data folder's marker, or notifies the instances on PostgreSQL.
+void announce_restriction_change(const std::filesystem::path& data_dir);
 // 'text' with its quotes doubled, for splicing a test's own values into such SQL.
 std::string sql_quoted(const std::string& text);
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -77,6 +78,78 @@ TEST_F(TwoInstancesTest, APlayerRegisteredThroughOneLogsInAndIsFoundThroughTheOt
     auto client_of_one = one().client();
     EXPECT_EQ(get(client_of_one, "/prod/search?query=wren", first_token).status, 401)
         << "a logout at one instance ends the session at both: " << out.status;
+}
+
+// Each instance answers sessions from memory; what ends a session or restricts a player through
+// one instance, or by an operator command, reaches the other before its next answer.
+TEST_F(TwoInstancesTest, SessionsEndedOrRestrictedThroughOneAreRefusedByTheOtherAtOnce) {
+    struct row {
+        const char* what;
+        std::function<void(const std::string& token)> act;
+        int status;
+    };
+    auto operator_command = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1,
+                    {"--database", test_postgres().url(database), "--email", WREN});
+        ASSERT_EQ(run_service_command(args), 0);
+    };
+    const std::vector<row> rows{
+        {"logout",
+         [&](const std::string& token) {
+             auto client = one().client();
+             ASSERT_EQ(post(client, "/prod/auth/logout", json::object(), token).status, 200);
+         },
+         401},
+        {"trimmed by ten logins",
+         [&](const std::string&) {
+             for (int i = 0; i < 10; ++i) {
+                 login(one(), WREN);
+             }
+         },
+         401},
+        {"restricted",
+         [&](const std::string&) {
+             operator_command({"restrict", "--status", "banned"});
+         },
+         403},
+        {"restriction lifted", [&](const std::string&) { operator_command({"unrestrict"}); }, 200},
+    };
+    auto first = create_player(one(), WREN, "Wren");
+    auto client = one().client();
+    ASSERT_EQ(
+        post(client, "/prod/leaderboard",
+             {{"userId", WREN}, {"bubbles", 10}, {"username", "Wren"}, {"timestamp", 1}}, first)
+            .status,
+        200);
+    auto position_at_other = [&](const std::string& token) {
+        auto other_client = other().client();
+        return get(other_client, with_user("/prod/leaderboard", WREN), token).status;
+    };
+    for (const auto& [what, act, status] : rows) {
+        auto token = login(one(), WREN);
+        // Twice: the second answer comes from the other instance's memory.
+        auto before = position_at_other(token);
+        EXPECT_EQ(position_at_other(token), before) << what;
+        act(token);
+        EXPECT_EQ(position_at_other(token), status) << what;
+    }
+}
+
+// While an instance cannot hear the others, nothing may be answered from its memory: a session
+// ended meanwhile (here behind every instance's back, so no notification ever comes) is refused.
+TEST_F(TwoInstancesTest, AnInstanceThatLostItsListeningConnectionAnswersFromTheDatabase) {
+    auto token = create_player(one(), WREN, "Wren");
+    auto client = other().client();
+    ASSERT_EQ(get(client, "/prod/search?query=wren", token).status, 200);
+    ASSERT_EQ(get(client, "/prod/search?query=wren", token).status, 200);
+
+    auto ended = test_postgres().query(
+        database,
+        "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+        "current_database() AND (query = 'SELECT 1' OR query LIKE 'LISTEN%')");
+    ASSERT_NE(ended, "0") << "the instances' listening connections";
+    test_postgres().execute(database, "DELETE FROM sessions");
+    EXPECT_EQ(get(client, "/prod/search?query=wren", token).status, 401);
 }
 
 TEST_F(TwoInstancesTest, ASaveWrittenThroughOneIsReadThroughTheOther) {

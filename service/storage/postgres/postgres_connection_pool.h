@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -13,6 +16,12 @@
 #include <pqxx/pqxx>
 
 namespace glimmerfen::service {
+
+// A database that could not be reached: no connection could be opened, or none came free in time.
+class database_unreachable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Statements prepared on every connection, by name.
 struct prepared_statement {
@@ -61,6 +70,11 @@ class postgres_connection_pool {
         }
     }
 
+    // One trivial query on a pooled connection, for the readiness check. Waits at most `limit`
+    // for a connection to come free, for a new one to connect and for the query to run, and is
+    // never repeated; throws with the reason.
+    void ping(std::chrono::seconds limit);
+
     // The address as logs may show it: no user, no password, no parameters.
     const std::string& printable_url() const { return printable_url_; }
 
@@ -80,11 +94,16 @@ class postgres_connection_pool {
         ~borrowed_connection();
     };
 
-    borrowed_connection borrow();
-    std::unique_ptr<pqxx::connection> open();
+    using deadline = std::chrono::steady_clock::time_point;
+
+    // Without a deadline, waits as long as it takes for a connection to come free.
+    borrowed_connection borrow(std::optional<deadline> until = std::nullopt);
+    std::unique_ptr<pqxx::connection> open(const std::string& url);
     void give_back(std::unique_ptr<pqxx::connection> connection, bool broken);
 
     std::string url_;
+    // url_ with a connect timeout of its own, for connections the readiness check opens.
+    std::string quick_url_;
     std::string printable_url_;
     std::vector<prepared_statement> statements_;
     std::size_t most_;
@@ -94,7 +113,8 @@ class postgres_connection_pool {
     std::size_t open_ = 0;
 };
 
-// A connection that could not be opened, with a message naming the database but no credential.
+// Throws database_unreachable, with a message naming the database but no credential, when the
+// connection cannot be opened.
 std::unique_ptr<pqxx::connection> open_postgres_connection(const std::string& url);
 
 }  // namespace glimmerfen::service

@@ -93,6 +93,11 @@ CREATE TABLE save_versions (
 );
 CREATE INDEX save_versions_account ON save_versions(account_id, id);
 )sql",
+    // The balances of each save, stored with it so that replacing it need not parse it again;
+    // NULL where its writer did not know them.
+    R"sql(
+ALTER TABLE saves ADD COLUMN bubbles BIGINT, ADD COLUMN diamonds BIGINT, ADD COLUMN rubies BIGINT;
+)sql",
 };
 
 constexpr const char* VERSION_TABLE =

@@ -23,7 +23,8 @@ constexpr const char* REPLACE_SAVE =
     "kept AS (INSERT INTO save_versions (account_id, saved_at, bytes, bubbles, diamonds, "
     "rubies, game_state) SELECT account_id, updated_at, $5, $6, $7, $8, game_state "
     "FROM saves WHERE account_id = $1) "
-    "UPDATE saves SET game_state = $9, updated_at = $10 WHERE account_id = $1";
+    "UPDATE saves SET game_state = $9, updated_at = $10, bubbles = $11, diamonds = $12, "
+    "rubies = $13 WHERE account_id = $1";
 
 constexpr const char* LIST_VERSIONS =
     "SELECT id, saved_at, bytes, bubbles, diamonds, rubies FROM save_versions "
@@ -39,10 +40,12 @@ save_version read_version(const pqxx::row& row) {
 std::vector<prepared_statement> save_version_statements() {
     return {
         {"lock_current_save",
-         "SELECT game_state, updated_at FROM saves WHERE account_id = $1 FOR UPDATE"},
+         "SELECT game_state, updated_at, bubbles, diamonds, rubies FROM saves "
+         "WHERE account_id = $1 FOR UPDATE"},
         {"insert_save_if_none",
-         "INSERT INTO saves (account_id, game_state, updated_at) VALUES ($1, $2, $3) "
-         "ON CONFLICT (account_id) DO NOTHING RETURNING account_id"},
+         "INSERT INTO saves (account_id, game_state, updated_at, bubbles, diamonds, rubies) "
+         "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (account_id) DO NOTHING "
+         "RETURNING account_id"},
         {"find_version",
          "SELECT id, saved_at, bytes, bubbles, diamonds, rubies, account_id, game_state "
          "FROM save_versions WHERE id = $1"},
@@ -55,14 +58,37 @@ std::optional<stored_save> lock_current_save(pqxx::transaction_base& work,
     if (rows.empty()) {
         return std::nullopt;
     }
-    return stored_save{rows[0][0].as<std::string>(), rows[0][1].as<std::int64_t>()};
+    const auto& row = rows[0];
+    stored_save stored{row[0].as<std::string>(), row[1].as<std::int64_t>(), std::nullopt};
+    if (!row[2].is_null()) {
+        stored.balances = record_balances{row[2].as<std::int64_t>(), row[3].as<std::int64_t>(),
+                                          row[4].as<std::int64_t>()};
+    }
+    return stored;
 }
 
+namespace {
+
+// A balance to bind: NULL where the writer did not know the save's balances.
+std::optional<std::int64_t> balance(const new_save& save, std::int64_t record_balances::*which) {
+    if (!save.balances) {
+        return std::nullopt;
+    }
+    return (*save.balances).*which;
+}
+
+}  // namespace
+
 void replace_save(pqxx::transaction_base& work, std::int64_t account_id,
-                  const std::optional<stored_save>& replaced, const std::string& game_state,
+                  const std::optional<stored_save>& replaced, const new_save& save,
                   std::int64_t now) {
+    auto bubbles = balance(save, &record_balances::bubbles);
+    auto diamonds = balance(save, &record_balances::diamonds);
+    auto rubies = balance(save, &record_balances::rubies);
     if (!replaced) {
-        if (work.exec_prepared("insert_save_if_none", account_id, game_state, now).empty()) {
+        if (work.exec_prepared("insert_save_if_none", account_id, save.game_state, now, bubbles,
+                               diamonds, rubies)
+                .empty()) {
             throw pqxx::serialization_failure("a first save of the account arrived meanwhile");
         }
         return;
@@ -71,7 +97,7 @@ void replace_save(pqxx::transaction_base& work, std::int64_t account_id,
     auto bounds = prune_bounds_for(version, now);
     work.exec_params(REPLACE_SAVE, account_id, bounds.newest_kept, bounds.first_day_start,
                      bounds.added_day, version.bytes, version.bubbles, version.diamonds,
-                     version.rubies, game_state, now);
+                     version.rubies, save.game_state, now, bubbles, diamonds, rubies);
 }
 
 std::vector<save_version> list_versions(pqxx::transaction_base& work, std::int64_t account_id) {

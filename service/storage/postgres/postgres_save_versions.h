@@ -25,7 +25,7 @@ std::optional<stored_save> lock_current_save(pqxx::transaction_base& work, std::
 // was no save and another writer's first save arrived meanwhile, the transaction is run again
 // (a serialisation failure), so that this write finds that save and keeps it as a version.
 void replace_save(pqxx::transaction_base& work, std::int64_t account_id,
-                  const std::optional<stored_save>& replaced, const std::string& game_state,
+                  const std::optional<stored_save>& replaced, const new_save& save,
                   std::int64_t now);
 
 std::vector<save_version> list_versions(pqxx::transaction_base& work, std::int64_t account_id);

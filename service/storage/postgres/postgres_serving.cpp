@@ -22,6 +22,7 @@ class served_database : public postgres_serving {
     std::optional<std::vector<std::int64_t>> restricted_if_changed() override {
         return watch_.restricted_if_changed();
     }
+    session_news_source& news() override { return watch_; }
 
   private:
     postgres_instance_lock lock_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/session_news.h"
 #include "storage/storage.h"
 
 namespace glimmerfen::service {
@@ -18,6 +19,8 @@ class postgres_serving {
     virtual storage& store() = 0;
     // The accounts restricted now: at the first call, then after an operator changed one.
     virtual std::optional<std::vector<std::int64_t>> restricted_if_changed() = 0;
+    // What other instances and operator commands changed, for the sessions kept in memory.
+    virtual session_news_source& news() = 0;
 };
 
 // Throws with the reason when this build has no PostgreSQL client, the database cannot be

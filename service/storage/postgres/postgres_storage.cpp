@@ -22,6 +22,9 @@ constexpr std::size_t MOST_CONNECTIONS = 16;
 // Rows read at a time when every score is visited, so that a million players never sit in
 // memory at once.
 constexpr int SCORE_PAGE = 100'000;
+// The readiness check reports a database that does not answer within about a second; libpq's
+// own waits (no connect timeout at all by default) are far longer.
+constexpr std::chrono::seconds PING_LIMIT{1};
 
 // Calls of several statements that must stand or fall together run in a transaction; a call of
 // one statement runs it alone, which PostgreSQL makes atomic by itself, and saves the round trips
@@ -59,15 +62,20 @@ const std::vector<prepared_statement> OWN_STATEMENTS = {
     {"add_session",
      "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) "
      "VALUES ($1, $2, $3, $3)"},
+    // Instances that keep sessions in memory hear of each ended one at the commit; PostgreSQL
+    // folds the same notice sent twice in a transaction into one.
     {"trim_sessions",
-     "DELETE FROM sessions WHERE account_id = $1 AND id NOT IN "
+     "WITH gone AS (DELETE FROM sessions WHERE account_id = $1 AND id NOT IN "
      "(SELECT id FROM sessions WHERE account_id = $1 "
-     "ORDER BY last_used_at DESC, id DESC LIMIT $2)"},
+     "ORDER BY last_used_at DESC, id DESC LIMIT $2) RETURNING account_id) "
+     "SELECT pg_notify('glimmerfen_sessions', account_id::text) FROM gone"},
     {"account_for_session",
      account_query(", s.last_used_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
                    "WHERE s.token_hash = $1 AND s.last_used_at > $2")},
     {"touch_session", "UPDATE sessions SET last_used_at = $2 WHERE token_hash = $1"},
-    {"remove_session", "DELETE FROM sessions WHERE token_hash = $1"},
+    {"remove_session",
+     "WITH gone AS (DELETE FROM sessions WHERE token_hash = $1 RETURNING account_id) "
+     "SELECT pg_notify('glimmerfen_sessions', account_id::text) FROM gone"},
     {"remove_expired_sessions", "DELETE FROM sessions WHERE last_used_at <= $1"},
     {"get_save", "SELECT game_state FROM saves WHERE account_id = $1"},
     {"get_leaderboard_entry",
@@ -362,23 +370,25 @@ void postgres_storage::add_session(const std::string& token_hash, std::int64_t a
     });
 }
 
-std::optional<account> postgres_storage::account_for_session(const std::string& token_hash,
-                                                             std::int64_t now,
-                                                             const session_rules& rules) {
-    return pool_->run<one_statement>([&](pqxx::transaction_base& work) -> std::optional<account> {
-        auto rows = work.exec_prepared("account_for_session", bytes(token_hash),
-                                       now - rules.lifetime_seconds);
-        if (rows.empty()) {
-            return std::nullopt;
-        }
-        auto found = read_account(postgres_row{rows[0]});
-        auto last_used_at = rows[0][ACCOUNT_COLUMN_COUNT].as<std::int64_t>();
-        if (now - last_used_at >= rules.refresh_after_seconds) {
-            work.exec_prepared("touch_session", bytes(token_hash), now);
-            work.commit();
-        }
-        return found;
-    });
+std::optional<live_session> postgres_storage::account_for_session(const std::string& token_hash,
+                                                                  std::int64_t now,
+                                                                  const session_rules& rules) {
+    return pool_->run<one_statement>(
+        [&](pqxx::transaction_base& work) -> std::optional<live_session> {
+            auto rows = work.exec_prepared("account_for_session", bytes(token_hash),
+                                           now - rules.lifetime_seconds);
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            live_session found{read_account(postgres_row{rows[0]}),
+                               rows[0][ACCOUNT_COLUMN_COUNT].as<std::int64_t>()};
+            if (now - found.last_used_at >= rules.refresh_after_seconds) {
+                work.exec_prepared("touch_session", bytes(token_hash), now);
+                work.commit();
+                found.last_used_at = now;
+            }
+            return found;
+        });
 }
 
 void postgres_storage::remove_session(const std::string& token_hash) {
@@ -395,10 +405,9 @@ void postgres_storage::remove_expired_sessions(std::int64_t now, const session_r
     });
 }
 
-void postgres_storage::put_save(std::int64_t account_id, const std::string& game_state,
-                                std::int64_t now) {
+void postgres_storage::put_save(std::int64_t account_id, const new_save& save, std::int64_t now) {
     pool_->run<read_committed>([&](pqxx::transaction_base& work) {
-        replace_save(work, account_id, lock_current_save(work, account_id), game_state, now);
+        replace_save(work, account_id, lock_current_save(work, account_id), save, now);
         work.commit();
     });
 }
@@ -428,7 +437,11 @@ save_restore_result postgres_storage::restore_save(std::int64_t account_id, std:
             return result;
         }
         result.version = found->version;
-        replace_save(work, account_id, lock_current_save(work, account_id), found->game_state, now);
+        const auto& version = found->version;
+        replace_save(work, account_id, lock_current_save(work, account_id),
+                     new_save(found->game_state,
+                              record_balances{version.bubbles, version.diamonds, version.rubies}),
+                     now);
         work.commit();
         return result;
     });
@@ -586,6 +599,15 @@ std::vector<std::int64_t> postgres_storage::restricted_accounts() {
         }
         return ids;
     });
+}
+
+void postgres_storage::ping() {
+    pool_->ping(PING_LIMIT);
+}
+
+bool postgres_storage::is_database_failure(const std::exception& error) const {
+    return dynamic_cast<const pqxx::failure*>(&error) != nullptr ||
+           dynamic_cast<const database_unreachable*>(&error) != nullptr;
 }
 
 }  // namespace glimmerfen::service

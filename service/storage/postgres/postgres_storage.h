@@ -37,13 +37,12 @@ class postgres_storage : public storage {
 
     void add_session(const std::string& token_hash, std::int64_t account_id, std::int64_t now,
                      const session_rules& rules) override;
-    std::optional<account> account_for_session(const std::string& token_hash, std::int64_t now,
-                                               const session_rules& rules) override;
+    std::optional<live_session> account_for_session(const std::string& token_hash, std::int64_t now,
+                                                    const session_rules& rules) override;
     void remove_session(const std::string& token_hash) override;
     void remove_expired_sessions(std::int64_t now, const session_rules& rules) override;
 
-    void put_save(std::int64_t account_id, const std::string& game_state,
-                  std::int64_t now) override;
+    void put_save(std::int64_t account_id, const new_save& save, std::int64_t now) override;
     std::optional<std::string> get_save(std::int64_t account_id) override;
     std::vector<save_version> save_versions(std::int64_t account_id) override;
     save_restore_result restore_save(std::int64_t account_id, std::int64_t version_id,
@@ -62,6 +61,9 @@ class postgres_storage : public storage {
     std::vector<pending_gift> pending_gifts(std::int64_t account_id) override;
     std::vector<found_player> search_players(const std::string& text, int limit) override;
 
+    void ping() override;
+    bool is_database_failure(const std::exception& error) const override;
+
     // The accounts restricted now, for the restriction watch.
     std::vector<std::int64_t> restricted_accounts();
 
@@ -71,5 +73,9 @@ class postgres_storage : public storage {
 
 // The notification channel on which set_restriction tells running instances of a change.
 inline constexpr const char* RESTRICTION_CHANNEL = "glimmerfen_restrictions";
+// The channel on which a logout, or a login that ends an account's oldest session, tells running
+// instances which account lost sessions (the account id as the payload). The statements spell
+// the same name.
+inline constexpr const char* SESSION_CHANNEL = "glimmerfen_sessions";
 
 }  // namespace glimmerfen::service

@@ -84,6 +84,10 @@ std::int64_t sqlite_statement::column_int64(int index) const {
     return sqlite3_column_int64(stmt_, index);
 }
 
+bool sqlite_statement::column_is_null(int index) const {
+    return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
 std::string sqlite_statement::column_text(int index) const {
     const auto* text = sqlite3_column_text(stmt_, index);
     int size = sqlite3_column_bytes(stmt_, index);

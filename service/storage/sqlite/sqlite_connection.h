@@ -37,6 +37,7 @@ class sqlite_statement {
     void reset();
 
     std::int64_t column_int64(int index) const;
+    bool column_is_null(int index) const;
     std::string column_text(int index) const;
     std::optional<std::string> column_optional_text(int index) const;
 

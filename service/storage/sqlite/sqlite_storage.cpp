@@ -1,5 +1,7 @@
 #include "storage/sqlite/sqlite_storage.h"
 
+#include <utility>
+
 #include "storage/account_columns.h"
 #include "storage/gift_balance_change.h"
 #include "storage/search_pattern.h"
@@ -19,6 +21,11 @@ struct sqlite_row {
         return statement.column_optional_text(column);
     }
 };
+
+void run(sqlite_statement& statement) {
+    statement_use use(statement);
+    use->execute();
+}
 
 void configure(sqlite_connection& connection) {
     if (connection.query_text("PRAGMA journal_mode = WAL") != "wal") {
@@ -75,11 +82,15 @@ struct sqlite_storage::statements {
           remove_session(db, "DELETE FROM sessions WHERE token_hash = ?1"),
           remove_expired_sessions(db, "DELETE FROM sessions WHERE last_used_at <= ?1"),
           put_save(db,
-                   "INSERT INTO saves (account_id, game_state, updated_at) VALUES (?1, ?2, ?3) "
+                   "INSERT INTO saves (account_id, game_state, updated_at, bubbles, diamonds, "
+                   "rubies) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                    "ON CONFLICT(account_id) DO UPDATE SET game_state = excluded.game_state, "
-                   "updated_at = excluded.updated_at"),
+                   "updated_at = excluded.updated_at, bubbles = excluded.bubbles, "
+                   "diamonds = excluded.diamonds, rubies = excluded.rubies"),
           get_save(db, "SELECT game_state FROM saves WHERE account_id = ?1"),
-          read_save(db, "SELECT game_state, updated_at FROM saves WHERE account_id = ?1"),
+          read_save(db,
+                    "SELECT game_state, updated_at, bubbles, diamonds, rubies FROM saves "
+                    "WHERE account_id = ?1"),
           get_leaderboard_entry(db,
                                 "SELECT bubbles, username, timestamp FROM leaderboard "
                                 "WHERE account_id = ?1"),
@@ -119,6 +130,9 @@ struct sqlite_storage::statements {
                          "WHERE a.verified = 1 AND (a.username LIKE ?1 ESCAPE '\\' "
                          "OR a.email LIKE ?1 ESCAPE '\\') "
                          "ORDER BY a.username COLLATE NOCASE, a.email LIMIT ?2"),
+          savepoint(db, "SAVEPOINT one_save"),
+          release_savepoint(db, "RELEASE one_save"),
+          rollback_to_savepoint(db, "ROLLBACK TO one_save"),
           versions(db) {}
 
     sqlite_statement find_account;
@@ -150,10 +164,14 @@ struct sqlite_storage::statements {
     sqlite_statement mark_gift_accepted;
     sqlite_statement pending_gifts;
     sqlite_statement search_players;
+    sqlite_statement savepoint;
+    sqlite_statement release_savepoint;
+    sqlite_statement rollback_to_savepoint;
     sqlite_save_versions versions;
 };
 
-sqlite_storage::sqlite_storage(const std::string& path) : connection_(path) {
+sqlite_storage::sqlite_storage(const std::string& path, save_queue_hooks hooks)
+    : connection_(path), saves_(std::move(hooks)) {
     configure(connection_);
     apply_migrations(connection_);
     statements_ = std::make_unique<statements>(connection_.handle());
@@ -272,25 +290,25 @@ void sqlite_storage::add_session(const std::string& token_hash, std::int64_t acc
     transaction.commit();
 }
 
-std::optional<account> sqlite_storage::account_for_session(const std::string& token_hash,
-                                                           std::int64_t now,
-                                                           const session_rules& rules) {
+std::optional<live_session> sqlite_storage::account_for_session(const std::string& token_hash,
+                                                                std::int64_t now,
+                                                                const session_rules& rules) {
     std::lock_guard lock(mutex_);
-    std::optional<account> found;
-    std::int64_t last_used_at = 0;
+    live_session found;
     {
         statement_use query(statements_->account_for_session);
         query->bind_blob(1, token_hash).bind(2, now - rules.lifetime_seconds);
         if (!query->step()) {
             return std::nullopt;
         }
-        found = read_account(sqlite_row{statements_->account_for_session});
-        last_used_at = statements_->account_for_session.column_int64(ACCOUNT_COLUMN_COUNT);
+        found.owner = read_account(sqlite_row{statements_->account_for_session});
+        found.last_used_at = statements_->account_for_session.column_int64(ACCOUNT_COLUMN_COUNT);
     }
-    if (now - last_used_at >= rules.refresh_after_seconds) {
+    if (now - found.last_used_at >= rules.refresh_after_seconds) {
         statement_use touch(statements_->touch_session);
         touch->bind_blob(1, token_hash).bind(2, now);
         touch->execute();
+        found.last_used_at = now;
     }
     return found;
 }
@@ -309,12 +327,34 @@ void sqlite_storage::remove_expired_sessions(std::int64_t now, const session_rul
     remove->execute();
 }
 
-void sqlite_storage::put_save(std::int64_t account_id, const std::string& game_state,
-                              std::int64_t now) {
-    std::lock_guard lock(mutex_);
+void sqlite_storage::put_save(std::int64_t account_id, const new_save& saved, std::int64_t now) {
+    queued_save save{account_id, &saved, now, nullptr, false};
+    saves_.submit(save, mutex_, [this](const auto& batch) { write_batch(batch); });
+}
+
+std::uint64_t sqlite_storage::save_batches() const {
+    return saves_.batches();
+}
+
+void sqlite_storage::write_batch(const std::vector<queued_save*>& batch) {
     sqlite_transaction transaction(connection_);
-    write_save(account_id, read_save(account_id), game_state, now);
+    for (auto* save : batch) {
+        write_alone(*save);
+    }
     transaction.commit();
+}
+
+// A save that fails is rolled back alone, so the others of its batch still commit. Should the
+// rollback itself fail (SQLite ended the whole transaction), the batch fails as a whole.
+void sqlite_storage::write_alone(queued_save& save) {
+    run(statements_->savepoint);
+    try {
+        write_save(save.account_id, read_save(save.account_id), *save.save, save.now);
+    } catch (...) {
+        save.error = std::current_exception();
+        run(statements_->rollback_to_savepoint);
+    }
+    run(statements_->release_savepoint);
 }
 
 std::optional<std::string> sqlite_storage::get_save(std::int64_t account_id) {
@@ -398,7 +438,11 @@ save_restore_result sqlite_storage::restore_save(std::int64_t account_id, std::i
         return result;
     }
     result.version = found->version;
-    write_save(account_id, read_save(account_id), found->game_state, now);
+    const auto& version = found->version;
+    write_save(account_id, read_save(account_id),
+               new_save(found->game_state,
+                        record_balances{version.bubbles, version.diamonds, version.rubies}),
+               now);
     transaction.commit();
     return result;
 }
@@ -409,17 +453,29 @@ std::optional<stored_save> sqlite_storage::read_save(std::int64_t account_id) {
     if (!query->step()) {
         return std::nullopt;
     }
-    return stored_save{statements_->read_save.column_text(0),
-                       statements_->read_save.column_int64(1)};
+    const auto& row = statements_->read_save;
+    stored_save stored{row.column_text(0), row.column_int64(1), std::nullopt};
+    if (!row.column_is_null(2)) {
+        stored.balances =
+            record_balances{row.column_int64(2), row.column_int64(3), row.column_int64(4)};
+    }
+    return stored;
 }
 
 void sqlite_storage::write_save(std::int64_t account_id, const std::optional<stored_save>& replaced,
-                                const std::string& game_state, std::int64_t now) {
+                                const new_save& save, std::int64_t now) {
     if (replaced) {
         statements_->versions.keep(account_id, *replaced, now);
     }
     statement_use upsert(statements_->put_save);
-    upsert->bind(1, account_id).bind(2, game_state).bind(3, now);
+    upsert->bind(1, account_id).bind(2, save.game_state).bind(3, now);
+    if (save.balances) {
+        upsert->bind(4, save.balances->bubbles)
+            .bind(5, save.balances->diamonds)
+            .bind(6, save.balances->rubies);
+    } else {
+        upsert->bind_null(4).bind_null(5).bind_null(6);
+    }
     upsert->execute();
 }
 
@@ -533,6 +589,16 @@ std::vector<found_player> sqlite_storage::search_players(const std::string& text
             {row.column_text(0), row.column_text(1), row.column_int64(2), row.column_int64(3)});
     }
     return players;
+}
+
+void sqlite_storage::ping() {
+    // Waits behind a running search: a database that busy is not ready for more.
+    std::lock_guard lock(mutex_);
+    connection_.query_int64("SELECT 1");
+}
+
+bool sqlite_storage::is_database_failure(const std::exception& error) const {
+    return dynamic_cast<const sqlite_error*>(&error) != nullptr;
 }
 
 }  // namespace glimmerfen::service

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "storage/save_versions.h"
+#include "storage/sqlite/save_queue.h"
 #include "storage/sqlite/sqlite_connection.h"
 #include "storage/storage.h"
 
@@ -12,9 +13,11 @@ namespace glimmerfen::service {
 
 // The storage on one SQLite file: WAL journal, synchronous=FULL so that an acknowledged write
 // survives a crash or power loss, one connection shared by the server's threads under a mutex.
+// Saves that arrive together are committed together (save_queue.h): the disk sync that makes a
+// save durable is the dearest part of it, and one sync serves the whole batch.
 class sqlite_storage : public storage {
   public:
-    explicit sqlite_storage(const std::string& path);
+    explicit sqlite_storage(const std::string& path, save_queue_hooks hooks = {});
     ~sqlite_storage() override;
 
     std::optional<account> find_account(const std::string& email) override;
@@ -30,13 +33,12 @@ class sqlite_storage : public storage {
 
     void add_session(const std::string& token_hash, std::int64_t account_id, std::int64_t now,
                      const session_rules& rules) override;
-    std::optional<account> account_for_session(const std::string& token_hash, std::int64_t now,
-                                               const session_rules& rules) override;
+    std::optional<live_session> account_for_session(const std::string& token_hash, std::int64_t now,
+                                                    const session_rules& rules) override;
     void remove_session(const std::string& token_hash) override;
     void remove_expired_sessions(std::int64_t now, const session_rules& rules) override;
 
-    void put_save(std::int64_t account_id, const std::string& game_state,
-                  std::int64_t now) override;
+    void put_save(std::int64_t account_id, const new_save& save, std::int64_t now) override;
     std::optional<std::string> get_save(std::int64_t account_id) override;
     std::vector<save_version> save_versions(std::int64_t account_id) override;
     save_restore_result restore_save(std::int64_t account_id, std::int64_t version_id,
@@ -55,6 +57,12 @@ class sqlite_storage : public storage {
     std::vector<pending_gift> pending_gifts(std::int64_t account_id) override;
     std::vector<found_player> search_players(const std::string& text, int limit) override;
 
+    void ping() override;
+    bool is_database_failure(const std::exception& error) const override;
+
+    // Transactions that saves were written in so far, each holding one or more saves.
+    std::uint64_t save_batches() const;
+
   private:
     struct statements;
 
@@ -62,12 +70,17 @@ class sqlite_storage : public storage {
     // answered in the same transaction, as a version.
     std::optional<stored_save> read_save(std::int64_t account_id);
     void write_save(std::int64_t account_id, const std::optional<stored_save>& replaced,
-                    const std::string& game_state, std::int64_t now);
+                    const new_save& save, std::int64_t now);
     std::int64_t free_gift_time(std::int64_t to_account_id, std::int64_t from_ms);
+    // Hold the mutex. write_batch writes queued saves in one transaction, each on its own
+    // savepoint; write_alone records a save's failure in it.
+    void write_batch(const std::vector<queued_save*>& batch);
+    void write_alone(queued_save& save);
 
     std::mutex mutex_;
     sqlite_connection connection_;
     std::unique_ptr<statements> statements_;
+    save_queue saves_;
 };
 
 }  // namespace glimmerfen::service

@@ -10,8 +10,7 @@
 namespace glimmerfen {
 
 std::filesystem::path config_file_path() {
-    auto installed = installed_resource_dir();
-    return installed ? *installed / "config.json" : std::filesystem::path("config.json");
+    return file_places().config_file;
 }
 
 Json read_config_file(const std::filesystem::path& config_file) {

@@ -7,8 +7,8 @@
 
 namespace glimmerfen {
 
-// config.json: in the program's folder when the game is installed there, else in the working
-// directory.
+// config.json: in the program's folder when the game is installed there, in the data folder when
+// a system package installed it, else in the working directory (paths.h decides).
 std::filesystem::path config_file_path();
 
 // The file as a JSON object. Throws std::runtime_error when it cannot be read or is not an

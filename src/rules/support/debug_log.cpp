@@ -3,6 +3,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "rules/support/paths.h"
 #include "rules/support/trace_file.h"
 
 namespace glimmerfen {
@@ -24,34 +25,39 @@ std::string local_timestamp() {
     return buffer;
 }
 
+// The file names above are the files' own; the folder they go to is the installation's.
+bool write_trace(std::string_view name, std::string_view line, std::string* error = nullptr) {
+    return write_trace_line(trace_file_path(name).string(), line, error);
+}
+
 }  // namespace
 
 void debug_log(std::string_view message) {
     std::string line = '[' + local_timestamp() + "] ";
     line.append(message);
-    if (std::string error; !write_trace_line(DEBUG_LOG_FILE, line, &error)) {
+    if (std::string error; !write_trace(DEBUG_LOG_FILE, line, &error)) {
         std::cout << "Debug log error: " << error << std::endl;
     }
 }
 
 void trace_bubble_rate(std::string_view line) {
-    write_trace_line(BUBBLE_RATE_TRACE_FILE, line);
+    write_trace(BUBBLE_RATE_TRACE_FILE, line);
 }
 
 void trace_library(std::string_view line) {
-    write_trace_line(LIBRARY_TRACE_FILE, line);
+    write_trace(LIBRARY_TRACE_FILE, line);
 }
 
 void trace_visuals(std::string_view line) {
-    write_trace_line(VISUAL_TRACE_FILE, line);
+    write_trace(VISUAL_TRACE_FILE, line);
 }
 
 void trace_service_call(std::string_view line) {
-    write_trace_line(SERVICE_TRACE_FILE, line);
+    write_trace(SERVICE_TRACE_FILE, line);
 }
 
 void append_trace_line(const std::string& file_name, std::string_view line) {
-    write_trace_line(file_name, line);
+    write_trace(file_name, line);
 }
 
 }  // namespace glimmerfen

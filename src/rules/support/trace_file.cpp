@@ -86,7 +86,11 @@ class TraceFile {
     }
 
     bool open(std::string* error) {
-        fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | NOT_INHERITED, 0644);
+        fd_ = open_appending();
+        if (fd_ < 0 && errno == ENOENT) {
+            make_folder();
+            fd_ = open_appending();
+        }
         struct stat opened {};
         if (fd_ < 0 || ::fstat(fd_, &opened) != 0) {
             if (error) {
@@ -100,6 +104,21 @@ class TraceFile {
         opened_size_ = static_cast<std::uintmax_t>(opened.st_size);
         last_flush_ = SteadyClock::now();
         return true;
+    }
+
+    int open_appending() const {
+        return ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | NOT_INHERITED, 0644);
+    }
+
+    // The folder of a trace file in the data folder may not exist yet (or may have been cleared
+    // out while the game runs). Trace lines can name the player's account: a folder made for
+    // them is the player's alone.
+    void make_folder() const {
+        const std::filesystem::path folder = std::filesystem::path(name_).parent_path();
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::create_directories(folder, error)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        }
     }
 
     bool rotate(std::string* error) {

@@ -12,9 +12,10 @@ namespace glimmerfen {
 inline constexpr std::uintmax_t TRACE_FILE_LIMIT = 50'000'000;
 
 // Appends `line` and a newline to the trace file `file_name` (relative names follow the working
-// directory at the time of the call). False, with the reason in `error`, when the file cannot be
-// opened. Lines reach the disk at the latest a second after they were written, when a reader calls
-// `flush_trace_files`, or when the program ends.
+// directory at the time of the call; a missing folder is made, readable by its owner only). False,
+// with the reason in `error`, when the file cannot be opened. Lines reach the disk at the latest a
+// second after they were written, when a reader calls `flush_trace_files`, or when the program
+// ends.
 bool write_trace_line(const std::string& file_name, std::string_view line,
                       std::string* error = nullptr);
 
