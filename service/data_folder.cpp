@@ -67,7 +67,11 @@ void keep_folder_private(const std::string& data_dir) {
 std::string one_line(std::string text) {
     constexpr std::size_t LONGEST = 200;
     std::replace(text.begin(), text.end(), '\n', ' ');
-    return text.size() > LONGEST ? text.substr(0, LONGEST) + "..." : text;
+    if (text.size() > LONGEST) {
+        text.resize(LONGEST);
+        text += "...";
+    }
+    return text;
 }
 
 void check_integrity(sqlite_connection& connection, const std::string& path, bool allow_damaged) {

@@ -84,7 +84,8 @@ void get_position(const httplib::Request& request, httplib::Response& response,
 }  // namespace
 
 void add_leaderboard_routes(httplib::Server& server, service_context& context) {
-    const std::string path = std::string(STAGE) + "/leaderboard";
+    std::string path(STAGE);
+    path += "/leaderboard";
     server.Post(path, [&context](const httplib::Request& request, httplib::Response& response) {
         submit_score(request, response, context);
     });
