@@ -30,6 +30,12 @@ constexpr std::chrono::seconds WORKER_LINGER{60};
 // seconds later.
 constexpr int LISTEN_BACKLOG = 1024;
 
+// A game asks every few seconds on one connection. The library's own limit (five requests) made
+// every fifth request pay for a new connection: its handshake, its accept and the hand-over to a
+// worker, about a fifth of a position's time under load. Idle connections still end after the
+// keep-alive time, so this holds no worker longer while a client is quiet.
+constexpr std::size_t REQUESTS_PER_CONNECTION = 1000;
+
 connection_rules rules() {
     connection_rules chosen;
     chosen.limits.header_time = std::chrono::seconds(5);
@@ -40,7 +46,7 @@ connection_rules rules() {
     chosen.limits.write_pause = std::chrono::seconds(CPPHTTPLIB_WRITE_TIMEOUT_SECOND);
     // As the library announces in its Keep-Alive header.
     chosen.idle_wait = std::chrono::seconds(CPPHTTPLIB_KEEPALIVE_TIMEOUT_SECOND);
-    chosen.requests_per_connection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT;
+    chosen.requests_per_connection = REQUESTS_PER_CONNECTION;
     return chosen;
 }
 
@@ -126,6 +132,8 @@ std::unique_ptr<httplib::Server> make_server(const std::optional<tls_files>& tls
     // Headers and body leave in separate writes; without this each answer waits for the
     // client's delayed acknowledgement (tens of milliseconds).
     server->set_tcp_nodelay(true);
+    // Announced in the Keep-Alive header of every answer, so clients know the connection's end.
+    server->set_keep_alive_max_count(REQUESTS_PER_CONNECTION);
     server->new_task_queue = [] {
         return new elastic_task_queue(KEPT_WORKERS, MOST_WORKERS, WORKER_LINGER);
     };
