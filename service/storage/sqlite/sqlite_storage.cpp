@@ -22,11 +22,6 @@ struct sqlite_row {
     }
 };
 
-void run(sqlite_statement& statement) {
-    statement_use use(statement);
-    use->execute();
-}
-
 void configure(sqlite_connection& connection) {
     if (connection.query_text("PRAGMA journal_mode = WAL") != "wal") {
         throw sqlite_error("the database cannot use write-ahead logging");
@@ -130,9 +125,6 @@ struct sqlite_storage::statements {
                          "WHERE a.verified = 1 AND (a.username LIKE ?1 ESCAPE '\\' "
                          "OR a.email LIKE ?1 ESCAPE '\\') "
                          "ORDER BY a.username COLLATE NOCASE, a.email LIMIT ?2"),
-          savepoint(db, "SAVEPOINT one_save"),
-          release_savepoint(db, "RELEASE one_save"),
-          rollback_to_savepoint(db, "ROLLBACK TO one_save"),
           versions(db) {}
 
     sqlite_statement find_account;
@@ -164,9 +156,6 @@ struct sqlite_storage::statements {
     sqlite_statement mark_gift_accepted;
     sqlite_statement pending_gifts;
     sqlite_statement search_players;
-    sqlite_statement savepoint;
-    sqlite_statement release_savepoint;
-    sqlite_statement rollback_to_savepoint;
     sqlite_save_versions versions;
 };
 
@@ -337,24 +326,39 @@ std::uint64_t sqlite_storage::save_batches() const {
 }
 
 void sqlite_storage::write_batch(const std::vector<queued_save*>& batch) {
-    sqlite_transaction transaction(connection_);
+    if (batch.size() > 1 && write_together(batch)) {
+        return;
+    }
     for (auto* save : batch) {
         write_alone(*save);
     }
-    transaction.commit();
 }
 
-// A save that fails is rolled back alone, so the others of its batch still commit. Should the
-// rollback itself fail (SQLite ended the whole transaction), the batch fails as a whole.
-void sqlite_storage::write_alone(queued_save& save) {
-    run(statements_->savepoint);
+// A savepoint a save would let one save fail alone inside the batch, but opening and releasing
+// it cost more than the rest of SQLite's work on a save. Saves seldom fail, so the batch is
+// written without them, and only when one fails is the batch rolled back and each save written
+// again in a transaction of its own.
+bool sqlite_storage::write_together(const std::vector<queued_save*>& batch) {
     try {
+        sqlite_transaction transaction(connection_);
+        for (auto* save : batch) {
+            write_save(save->account_id, read_save(save->account_id), *save->save, save->now);
+        }
+        transaction.commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void sqlite_storage::write_alone(queued_save& save) {
+    try {
+        sqlite_transaction transaction(connection_);
         write_save(save.account_id, read_save(save.account_id), *save.save, save.now);
+        transaction.commit();
     } catch (...) {
         save.error = std::current_exception();
-        run(statements_->rollback_to_savepoint);
     }
-    run(statements_->release_savepoint);
 }
 
 std::optional<std::string> sqlite_storage::get_save(std::int64_t account_id) {

@@ -72,9 +72,11 @@ class sqlite_storage : public storage {
     void write_save(std::int64_t account_id, const std::optional<stored_save>& replaced,
                     const new_save& save, std::int64_t now);
     std::int64_t free_gift_time(std::int64_t to_account_id, std::int64_t from_ms);
-    // Hold the mutex. write_batch writes queued saves in one transaction, each on its own
-    // savepoint; write_alone records a save's failure in it.
+    // Hold the mutex. write_batch writes queued saves in one transaction when none fails, else
+    // each in its own; write_together answers whether the batch committed, and write_alone
+    // records a save's failure in it.
     void write_batch(const std::vector<queued_save*>& batch);
+    bool write_together(const std::vector<queued_save*>& batch);
     void write_alone(queued_save& save);
 
     std::mutex mutex_;
