@@ -7,7 +7,9 @@
 #   bench/save_load.sh SERVICE [--postgresql] [--seconds N] [--connections "8 16"]
 #
 # Needs wrk, python3 and, for --postgresql, Debian's postgresql package. Prints the machine's load
-# (uptime) beside each figure: the figures mean little without it.
+# (uptime) beside each figure: the figures mean little without it. PERF=1 records the service with
+# `perf record` (DWARF stacks) during each run and prints where its time went; the recording slows
+# the service, so those runs' figures are no throughput figures.
 set -eu
 
 usage() {
@@ -45,7 +47,7 @@ stop_all() {
     if [ -n "$cluster" ]; then
         runuser -u postgres -- "$pg_bin/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] && cp "$work/perf.data" "$KEEP_WORK" 2>/dev/null; rm -rf "$work"
 }
 trap stop_all EXIT INT TERM
 
@@ -84,10 +86,34 @@ for count in $connections; do
 done
 python3 "$here/save_load_accounts.py" "$url" "$work/data" "$most" "$work"
 
+# The service's processor time so far (user and system), in clock ticks.
+service_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$service_pid/stat"
+}
+ticks_per_second=$(getconf CLK_TCK)
+
 echo "service: $service ($( [ "$postgresql" = yes ] && echo PostgreSQL || echo SQLite ))"
 for count in $connections; do
     echo "== $count connections, $seconds s; before: $(uptime | sed 's/.*load/load/')"
+    if [ "${PERF:-0}" = 1 ]; then
+        perf record -F 499 -g --call-graph dwarf,16384 -p "$service_pid" -o "$work/perf.data" \
+            -- sleep "$((seconds - 2))" >/dev/null 2>&1 &
+        perf_pid=$!
+    fi
+    ticks_before=$(service_ticks)
     SAVE_LOAD_DIR=$work wrk -t"$count" -c"$count" -d"${seconds}s" -s "$here/save_load.lua" \
-        "$url/prod/save" | grep -E "acknowledged|Non-2xx|Socket errors"
+        "$url/prod/save" | grep -E "acknowledged|Non-2xx|Socket errors" | tee "$work/wrk.out"
+    # Processor time a save, which depends less on what else the machine runs than a rate does.
+    saves=$(sed -n 's/^acknowledged saves: \([0-9]*\) .*/\1/p' "$work/wrk.out")
+    awk -v ticks="$(($(service_ticks) - ticks_before))" -v hz="$ticks_per_second" -v saves="${saves:-0}" \
+        'BEGIN { if (saves > 0) printf "   service processor time: %.0f µs a save (%.2f s in all)\n", ticks / hz / saves * 1e6, ticks / hz }'
     echo "   after: $(uptime | sed 's/.*load/load/')"
+    if [ "${PERF:-0}" = 1 ]; then
+        wait "$perf_pid" || true
+        # Inclusive shares of the service's own functions, then the flat top entries.
+        perf report -i "$work/perf.data" --children --percent-limit 2 --stdio -g none \
+            --dsos glimmerfen-service 2>/dev/null | grep -E '^ +[0-9]+\.[0-9]+%' | head -40
+        perf report -i "$work/perf.data" --no-children --percent-limit 1 --stdio -g none 2>/dev/null |
+            grep -E '^ +[0-9]+\.[0-9]+%' | head -20
+    fi
 done
