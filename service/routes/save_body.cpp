@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "routes/compact_save_body.h"
 #include "storage/save_balances.h"
 #include "storage/save_versions.h"
 
@@ -211,6 +212,9 @@ std::optional<save_body> read_save_body(const std::string& body) {
     // unread here while the full path's checks still see it: leave such a body to the full path.
     if (body.find('\0') != std::string::npos) {
         return std::nullopt;
+    }
+    if (auto compact = read_compact_save_body(body)) {
+        return compact;
     }
     save_body read;
     read.game_state.reserve(body.size());

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "routes/compact_save_body.h"
 #include "routes/save_body.h"
 #include "storage/save_versions.h"
 
@@ -84,6 +85,67 @@ TEST(SaveBodyTest, ReadsAPlainSaveAsParsingAndPrintingItWouldAndLeavesTheRestAsi
     EXPECT_EQ(rich->balances.bubbles, 123456789012);
     EXPECT_EQ(rich->balances.diamonds, 3);
     EXPECT_EQ(rich->balances.rubies, 42);
+}
+
+// A body as the game makes it (the JSON library's compact print) is taken as it stands, with
+// nothing printed again; one the library would print otherwise anywhere is left to the slower
+// way, since keeping it as it came would store other bytes than before.
+TEST(SaveBodyTest, AGameMadeBodyIsTakenAsItStandsAndAnyOtherFormIsLeftAside) {
+    json record = {
+        {"bubbleCount", "123456789012"},
+        {"diamonds", 3.75},
+        {"rubies", 42},
+        {"text",
+         std::string("café 😀 tab\t quote\" slash/ back\\ bell\x07 nul") + '\0' + " del\x7f"},
+        {"big", 18446744073709551615ull},
+        {"neg", -9223372036854775807 - 1},
+        {"fractions", {0.1, -0.0, 1e-7, 1e300, 1700000000.5, 100000.0, 2.5e-300}},
+        {"flags", {true, false, nullptr}},
+        {"empty", json::object()},
+        {"none", json::array()},
+        {"pets", {{"a", {{"level", 4}, {"hunger", 0.25}}}, {"b", {1, {2, {{"c", "d"}}}}}}}};
+    const auto printed = record.dump(-1, ' ', false, json::error_handler_t::replace);
+    const auto body = json{{"userId", "wren@example.com"}, {"gameState", record}}.dump();
+    auto read = service::read_compact_save_body(body);
+    ASSERT_TRUE(read) << body;
+    EXPECT_EQ(read->user_id, "wren@example.com");
+    EXPECT_EQ(read->game_state, printed);
+    EXPECT_EQ(read->balances.bubbles, 123456789012);
+    EXPECT_EQ(read->balances.diamonds, 3);
+    EXPECT_EQ(read->balances.rubies, 42);
+
+    auto with_record = [](const std::string& text) {
+        return R"({"userId":"w","gameState":)" + text + "}";
+    };
+    struct row {
+        std::string what;
+        std::string body;
+    };
+    const std::vector<row> left_aside = {
+        {"a space between tokens", with_record(R"({"a": 1})")},
+        {"a space after the body", with_record("{}") + " "},
+        {"an escaped slash", with_record(R"({"a":"\/"})")},
+        {"a letter escaped", with_record(R"({"a":"\u0041"})")},
+        {"an escape in upper-case hex", with_record(R"({"a":"\u001F"})")},
+        {"a control character escaped the long way", with_record(R"({"a":"\u000a"})")},
+        {"a surrogate pair escaped", with_record(R"({"a":"\ud83d\ude00"})")},
+        {"minus zero", with_record(R"({"a":-0})")},
+        {"an exponent the library would not print", with_record(R"({"a":1e5})")},
+        {"a trailing zero", with_record(R"({"a":0.10})")},
+        {"a whole number beyond 64 bits", with_record(R"({"a":18446744073709551616})")},
+        {"a number beyond a double", with_record(R"({"a":1e400})")},
+        {"a key twice", with_record(R"({"a":1,"a":1})")},
+        {"an escape in the address", R"({"userId":"w\u0040x","gameState":{}})"},
+        {"invalid UTF-8", with_record("{\"a\":\"\xff\"}")},
+        {"an overlong UTF-8 form", with_record("{\"a\":\"\xc0\xaf\"}")},
+        {"a surrogate in UTF-8", with_record("{\"a\":\"\xed\xa0\x80\"}")},
+        {"a raw control character", with_record("{\"a\":\"\t\"}")},
+        {"a record that is no object", with_record("[1]")},
+        {"too deep", with_record(R"({"a":)" + nested(255) + "}")},
+    };
+    for (const auto& [what, left] : left_aside) {
+        EXPECT_FALSE(service::read_compact_save_body(left)) << what;
+    }
 }
 
 }  // namespace
