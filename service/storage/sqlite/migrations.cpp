@@ -106,6 +106,13 @@ ALTER TABLE saves ADD COLUMN bubbles INTEGER;
 ALTER TABLE saves ADD COLUMN diamonds INTEGER;
 ALTER TABLE saves ADD COLUMN rubies INTEGER;
 )sql",
+    // Every save prunes its account's versions by their times. With the time in the index the
+    // prune reads the index alone, not the rows themselves, whose records made it the dearest
+    // statement of a save.
+    R"sql(
+DROP INDEX save_versions_account;
+CREATE INDEX save_versions_account ON save_versions(account_id, id, saved_at);
+)sql",
 };
 
 }  // namespace
