@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "bare_http_client.h"
 #include "late_game_record.h"
 #include "leaderboard/leaderboard.h"
 #include "leaderboard/leaderboard_index.h"
@@ -250,7 +251,11 @@ BENCHMARK(BM_RedisRankDirect)
     ->Unit(benchmark::kMicrosecond);
 
 // A position through the service and ZREVRANK + ZCARD asked of Redis, taking turns from the same
-// client, so that both see the same load on a shared machine: the medians of each and their ratio.
+// client, so that all see the same load on a shared machine: the medians of each and their
+// ratios. The service is asked twice a turn: with the HTTP library's client (service_us, ratio),
+// and with a bare client that only sends a prepared request and reads the answer's length
+// (bare_us, bare_ratio), as lean as the Redis client beside it, so that the service's own share
+// shows apart from the client's.
 void BM_PositionBesideRedis(benchmark::State& state) {
     auto& service = deployment_of(state.range(0), state.range(1));
     auto& shared = deployment_of(SHARED, state.range(1));
@@ -258,7 +263,13 @@ void BM_PositionBesideRedis(benchmark::State& state) {
     glimmerfen::service::redis_connection redis(direct_redis_settings(shared.players));
     const auto path = with_user("/prod/leaderboard", PLAYER);
     const httplib::Headers headers{{"Authorization", "Bearer " + service.token}};
+    glimmerfen::bench::bare_http_client bare(service.instances[0]->port(),
+                                             "GET " + path +
+                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                 "Authorization: Bearer " +
+                                                 service.token + "\r\n\r\n");
     std::vector<double> through_service;
+    std::vector<double> through_bare_client;
     std::vector<double> from_redis;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -268,6 +279,9 @@ void BM_PositionBesideRedis(benchmark::State& state) {
             state.SkipWithError("no position");
             break;
         }
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bare.ask());
+        through_bare_client.push_back(seconds_since(start));
         start = std::chrono::steady_clock::now();
         redis.append({"ZREVRANK", REDIS_SET, member});
         redis.append({"ZCARD", REDIS_SET});
@@ -283,10 +297,13 @@ void BM_PositionBesideRedis(benchmark::State& state) {
         return times[times.size() / 2] * 1e6;
     };
     auto service_us = median_us(through_service);
+    auto bare_us = median_us(through_bare_client);
     auto redis_us = median_us(from_redis);
     state.counters["service_us"] = service_us;
+    state.counters["bare_us"] = bare_us;
     state.counters["redis_us"] = redis_us;
     state.counters["ratio"] = redis_us > 0 ? service_us / redis_us : 0;
+    state.counters["bare_ratio"] = redis_us > 0 ? bare_us / redis_us : 0;
 }
 BENCHMARK(BM_PositionBesideRedis)
     ->ArgNames({"backend", "players"})
