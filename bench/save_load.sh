@@ -9,7 +9,8 @@
 # Needs wrk, python3 and, for --postgresql, Debian's postgresql package. Prints the machine's load
 # (uptime) beside each figure: the figures mean little without it. PERF=1 records the service with
 # `perf record` (DWARF stacks) during each run and prints where its time went; the recording slows
-# the service, so those runs' figures are no throughput figures.
+# the service, so those runs' figures are no throughput figures; KEEP_WORK=FILE keeps the last
+# recording there for `perf report -i FILE`.
 set -eu
 
 usage() {
