@@ -146,8 +146,11 @@ run_redis_benchmark() {
         grep -v '^$' | tail -12 | sed "s/^/[$LABEL $kind redis-benchmark] /"
 }
 
+# Seeded by the binary measured, once for each binary: an older build cannot open a database that
+# a newer one wrote.
 seeded_folder() {
-    local seeded="$WORK/seeded-sqlite-$PLAYERS"
+    local seeded
+    seeded="$WORK/seeded-sqlite-$PLAYERS-$(md5sum "$BINARY" | cut -c1-12)"
     if [ ! -f "$seeded/glimmerfen.db" ]; then
         rm -rf "$seeded"
         "$BINARY" seed-leaderboard --data-dir "$seeded" --players "$PLAYERS" >/dev/null

@@ -7,10 +7,6 @@ namespace glimmerfen::service {
 
 namespace {
 
-// Printing a value recurses once per level of nesting; a hostile body of nothing but brackets
-// must not reach that far.
-constexpr int MAX_NESTING = 256;
-
 bool nesting_within_limit(const std::string& text) {
     int depth = 0;
     bool in_string = false;
@@ -27,7 +23,7 @@ bool nesting_within_limit(const std::string& text) {
         } else if (c == '"') {
             in_string = true;
         } else if (c == '{' || c == '[') {
-            if (++depth > MAX_NESTING) {
+            if (++depth > MAX_BODY_NESTING) {
                 return false;
             }
         } else if (c == '}' || c == ']') {

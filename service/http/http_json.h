@@ -27,8 +27,12 @@ class http_error : public std::runtime_error {
 // 400 {"success": false, "error": text}
 http_error bad_request(const std::string& text);
 
-// The request body as a JSON object; malformed, nested too deeply, holding a number beyond a
-// double, or not an object: 400.
+// Printing a value recurses once per level of nesting; a hostile body of nothing but brackets
+// must not reach that far. Readers of bodies that take a quicker way refuse the same depth.
+inline constexpr int MAX_BODY_NESTING = 256;
+
+// The request body as a JSON object; malformed, nested more than MAX_BODY_NESTING deep, holding
+// a number beyond a double, or not an object: 400.
 json parse_body(const httplib::Request& request);
 std::string require_string(const json& body, const char* field);
 const json& require_object(const json& body, const char* field);

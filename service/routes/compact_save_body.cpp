@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/http_json.h"
 #include "storage/save_versions.h"
 
 namespace glimmerfen::service {
@@ -20,7 +21,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // As deep as the general reader lets a body go, the body's own object counted.
-constexpr std::size_t MAX_NESTING = 256;
+constexpr auto MAX_NESTING = static_cast<std::size_t>(MAX_BODY_NESTING);
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/http_json.h"
 #include "routes/compact_save_body.h"
 #include "storage/save_balances.h"
 #include "storage/save_versions.h"
@@ -16,9 +17,6 @@ namespace glimmerfen::service {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// As deep as the general reader lets a body go.
-constexpr std::size_t MAX_NESTING = 256;
 
 // One open object or array. Keys are remembered by hash: a clash, a key twice or not, sends the
 // body the general way, which is never wrong, only slower.
@@ -178,7 +176,7 @@ bool save_body_reader::open(bool object) {
             balances_[balance_key_] = nullptr;
         }
     }
-    if (++depth_ > MAX_NESTING) {
+    if (++depth_ > static_cast<std::size_t>(MAX_BODY_NESTING)) {
         return false;
     }
     if (open_.size() < depth_) {
