@@ -39,41 +39,37 @@ bool in_range(unsigned char c, unsigned char low, unsigned char high) {
     return c >= low && c <= high;
 }
 
-// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
-// surrogates, nothing beyond U+10FFFF, as the JSON library's own reader checks), or 0.
+// The well-formed UTF-8 sequences (RFC 3629: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF, as the JSON library's own reader checks) by their lead byte: the range the second
+// byte must fall in, and the length; every later byte is 0x80 to 0xBF.
+struct utf8_form {
+    unsigned char lead_low, lead_high, second_low, second_high;
+    std::size_t length;
+};
+constexpr utf8_form UTF8_FORMS[] = {
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
 std::size_t utf8_length(std::string_view text, std::size_t at) {
     auto byte = [&](std::size_t offset) -> unsigned char {
         return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0;
     };
-    auto lead = byte(0);
-    auto continued = [&](std::size_t from, std::size_t to) {
-        for (auto offset = from; offset <= to; ++offset) {
+    for (const auto& form : UTF8_FORMS) {
+        if (!in_range(byte(0), form.lead_low, form.lead_high)) {
+            continue;
+        }
+        if (!in_range(byte(1), form.second_low, form.second_high)) {
+            return 0;
+        }
+        for (std::size_t offset = 2; offset < form.length; ++offset) {
             if (!in_range(byte(offset), 0x80, 0xBF)) {
-                return false;
+                return 0;
             }
         }
-        return true;
-    };
-    if (in_range(lead, 0xC2, 0xDF)) {
-        return continued(1, 1) ? 2 : 0;
-    }
-    if (lead == 0xE0) {
-        return in_range(byte(1), 0xA0, 0xBF) && continued(2, 2) ? 3 : 0;
-    }
-    if (lead == 0xED) {
-        return in_range(byte(1), 0x80, 0x9F) && continued(2, 2) ? 3 : 0;
-    }
-    if (in_range(lead, 0xE1, 0xEF)) {
-        return continued(1, 2) ? 3 : 0;
-    }
-    if (lead == 0xF0) {
-        return in_range(byte(1), 0x90, 0xBF) && continued(2, 3) ? 4 : 0;
-    }
-    if (lead == 0xF4) {
-        return in_range(byte(1), 0x80, 0x8F) && continued(2, 3) ? 4 : 0;
-    }
-    if (in_range(lead, 0xF1, 0xF3)) {
-        return continued(1, 3) ? 4 : 0;
+        return form.length;
     }
     return 0;
 }
@@ -122,6 +118,14 @@ class compact_scanner {
     std::size_t place() const { return at_; }
     bool at_end() const { return at_ == text_.size(); }
     char next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    // Steps over `expected` when it is next.
+    bool take(char expected) {
+        if (next() != expected) {
+            return false;
+        }
+        ++at_;
+        return true;
+    }
 
     // An object whose opening brace is next, at nesting `depth` (1 for the body itself). Each
     // field's key is read here, and `read_field` reads its value from place() on.
@@ -133,6 +137,8 @@ class compact_scanner {
   private:
     bool array(std::size_t depth);
     bool number();
+    // Steps over a run of digits; false when there is none.
+    bool digits();
     bool word(std::string_view expected);
     bool escape();
     bool new_key(std::size_t depth, std::string_view key);
@@ -153,28 +159,16 @@ bool compact_scanner::object(std::size_t depth, const field_reader& read_field) 
         keys_.resize(depth);
     }
     keys_[depth - 1].clear();
-    if (next() == '}') {
-        ++at_;
+    if (take('}')) {
         return true;
     }
-    while (true) {
+    do {
         std::string_view key;
-        if (!string(key) || !new_key(depth, key) || next() != ':') {
+        if (!string(key) || !new_key(depth, key) || !take(':') || !read_field(key, depth + 1)) {
             return false;
         }
-        ++at_;
-        if (!read_field(key, depth + 1)) {
-            return false;
-        }
-        if (next() == '}') {
-            ++at_;
-            return true;
-        }
-        if (next() != ',') {
-            return false;
-        }
-        ++at_;
-    }
+    } while (take(','));
+    return take('}');
 }
 
 bool compact_scanner::new_key(std::size_t depth, std::string_view key) {
@@ -194,23 +188,15 @@ bool compact_scanner::array(std::size_t depth) {
         return false;
     }
     ++at_;
-    if (next() == ']') {
-        ++at_;
+    if (take(']')) {
         return true;
     }
-    while (true) {
+    do {
         if (!value(depth + 1)) {
             return false;
         }
-        if (next() == ']') {
-            ++at_;
-            return true;
-        }
-        if (next() != ',') {
-            return false;
-        }
-        ++at_;
-    }
+    } while (take(','));
+    return take(']');
 }
 
 bool compact_scanner::value(std::size_t depth) {
@@ -304,44 +290,39 @@ bool compact_scanner::escape() {
 
 bool compact_scanner::number() {
     auto begin = at_;
-    if (next() == '-') {
-        ++at_;
-    }
-    if (next() == '0') {
-        ++at_;
-    } else if (is_digit(next())) {
-        while (is_digit(next())) {
-            ++at_;
-        }
-    } else {
-        return false;
-    }
-    bool fraction = false;
-    if (next() == '.') {
-        ++at_;
+    take('-');
+    if (!take('0')) {
         if (!is_digit(next())) {
             return false;
         }
-        while (is_digit(next())) {
-            ++at_;
+        digits();
+    }
+    bool fraction = false;
+    if (take('.')) {
+        if (!digits()) {
+            return false;
         }
         fraction = true;
     }
-    if (next() == 'e' || next() == 'E') {
-        ++at_;
-        if (next() == '+' || next() == '-') {
-            ++at_;
+    if (take('e') || take('E')) {
+        if (!take('+')) {
+            take('-');
         }
-        if (!is_digit(next())) {
+        if (!digits()) {
             return false;
-        }
-        while (is_digit(next())) {
-            ++at_;
         }
         fraction = true;
     }
     auto text = text_.substr(begin, at_ - begin);
     return fraction ? is_printed_fraction(text) : is_printed_whole(text);
+}
+
+bool compact_scanner::digits() {
+    auto begin = at_;
+    while (is_digit(next())) {
+        ++at_;
+    }
+    return at_ > begin;
 }
 
 const char* balance_key(std::string_view key) {
