@@ -30,10 +30,11 @@ constexpr std::chrono::seconds WORKER_LINGER{60};
 // seconds later.
 constexpr int LISTEN_BACKLOG = 1024;
 
-// A game asks every few seconds on one connection. The library's own limit (five requests) made
-// every fifth request pay for a new connection: its handshake, its accept and the hand-over to a
-// worker, about a fifth of a position's time under load. Idle connections still end after the
-// keep-alive time, so this holds no worker longer while a client is quiet.
+// A client that keeps its connection (a proxy in front of the service, a load tool) asks many
+// times on it. The library's own limit (five requests) made every fifth request pay for a new
+// connection: its handshake, its accept and the hand-over to a worker, about a tenth of the
+// service's time under load. Idle connections still end after the keep-alive time, so this holds
+// no worker longer while a client is quiet.
 constexpr std::size_t REQUESTS_PER_CONNECTION = 1000;
 
 connection_rules rules() {
