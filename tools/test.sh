@@ -83,3 +83,4 @@ if [[ $windows == yes ]]; then
     "$root/tools/windows/test_windows.sh" --tests-only
     step_done "Windows tests"
 fi
+rm -f "$times_file"
